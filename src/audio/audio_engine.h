@@ -1,0 +1,25 @@
+// Tempo and key estimation of one audio file.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace tracknook {
+
+// (BPM text, key text); ("Err", "Err") when the analysis failed.
+struct AnalysisResult {
+  QString bpm;
+  QString key;
+  bool operator==(const AnalysisResult&) const = default;
+};
+
+inline const QString ANALYSIS_ERROR = QStringLiteral("Err");
+
+// Estimates tempo and key of the audio file at file_path. Never throws: every failure gives
+// ("Err", "Err") and one "[!] Analyze Error: ..." line on standard output.
+AnalysisResult analyze_audio(const QString& file_path);
+
+// The BPM digits written in a file name ("Song 128bpm.wav" gives "128"), or none.
+std::optional<QString> _bpm_from_filename(const QString& filename);
+
+}  // namespace tracknook
