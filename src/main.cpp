@@ -4,7 +4,7 @@
 
 #include "audio/analysis_process_start.h"
 #include "core/config.h"
-#include "core/database/catalogue.h"
+#include "ui/run_app.h"
 
 int main(int argc, char** argv) {
   // Recognised before any Qt object exists: the analysis process builds no window, reads no
@@ -13,11 +13,9 @@ int main(int argc, char** argv) {
     return tracknook::run_analysis_process(*pipes);
 
   try {
-    tracknook::init_db(tracknook::TRACKNOOK_CONFIG);
-    std::printf("Catalogue: %s\n", qPrintable(tracknook::get_db_path(tracknook::TRACKNOOK_CONFIG)));
+    return tracknook::run_app(tracknook::TRACKNOOK_CONFIG, argc, argv);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "TrackNook could not prepare its catalogue: %s\n", error.what());
+    std::fprintf(stderr, "TrackNook could not start: %s\n", error.what());
     return 1;
   }
-  return 0;
 }

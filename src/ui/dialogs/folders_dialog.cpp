@@ -1,0 +1,125 @@
+#include "ui/dialogs/folders_dialog.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <exception>
+
+#include "core/database/catalogue.h"
+#include "core/database/connection.h"
+#include "core/database/scan_root.h"
+
+namespace tracknook {
+
+namespace {
+
+const char* const FOLDERS_DIALOG_STYLE =
+    "QDialog { background-color: #1e1e1e; }\n"
+    "QListWidget { background-color: #2c2c2e; color: white; border: 1px solid #3a3a3c; "
+    "border-radius: 6px; padding: 5px; font-size: 13px; }\n"
+    "QPushButton { background-color: #3a3a3c; color: white; border: 1px solid #48484a; "
+    "border-radius: 6px; padding: 7px 14px; }\n"
+    "QPushButton:pressed { background-color: #48484a; }";
+
+// A failed add or remove is rolled back and the list stays as it was; the dialog shows nothing.
+void report_failure(const char* action, const std::exception& error) {
+  std::fprintf(stderr, "Could not %s the folder: %s\n", action, error.what());
+}
+
+}  // namespace
+
+FoldersDialog::FoldersDialog(const AppConfig& app_config, TranslateFn translate, QWidget* parent)
+    : QDialog(parent), config(app_config), translate_text(std::move(translate)) {
+  setWindowTitle(translate_text(QStringLiteral("Manage Target Folders"), {}));
+  resize(500, 300);
+  setStyleSheet(QString::fromLatin1(FOLDERS_DIALOG_STYLE));
+
+  auto* layout = new QVBoxLayout(this);
+  list_widget = new QListWidget;
+  list_widget->setSelectionMode(QAbstractItemView::SingleSelection);
+  layout->addWidget(list_widget, 1);
+
+  auto* buttons = new QHBoxLayout;
+  auto* add_button = new QPushButton(translate_text(QStringLiteral("+ Add Folder"), {}));
+  auto* remove_button = new QPushButton(translate_text(QStringLiteral("- Remove Selected"), {}));
+  // Neither button may act as the default button: Return must not remove a root.
+  add_button->setAutoDefault(false);
+  remove_button->setAutoDefault(false);
+  buttons->addWidget(add_button);
+  buttons->addWidget(remove_button);
+  layout->addLayout(buttons);
+
+  connect(add_button, &QPushButton::clicked, this, &FoldersDialog::add_folder);
+  connect(remove_button, &QPushButton::clicked, this, &FoldersDialog::remove_folder);
+  load_folders();
+}
+
+void FoldersDialog::load_folders() {
+  QStringList roots;
+  try {
+    open_db(get_db_path(config), [&](Connection& conn) {
+      SQLite::Statement query = conn.prepare("SELECT path FROM scan_paths");
+      while (query.executeStep())
+        roots << column_text(query, 0);
+    });
+  } catch (const std::exception& error) {
+    report_failure("list", error);
+    return;
+  }
+  list_widget->clear();
+  list_widget->addItems(roots);
+}
+
+void FoldersDialog::add_folder() {
+  const QString path = QFileDialog::getExistingDirectory(
+      this, translate_text(QStringLiteral("Select Folder to Monitor"), {}));
+  if (path.isEmpty()) return;
+  add_folder_path(path);
+}
+
+void FoldersDialog::add_folder_path(const QString& path) {
+  try {
+    open_db(get_db_path(config), [&](Connection& conn) {
+      conn.exec("INSERT OR IGNORE INTO scan_paths (path, last_scan) VALUES (?, 0)", path);
+    });
+  } catch (const std::exception& error) {
+    report_failure("add", error);
+    return;
+  }
+  load_folders();
+}
+
+void FoldersDialog::remove_folder() {
+  const QList<QListWidgetItem*> selected = list_widget->selectedItems();
+  if (selected.isEmpty()) return;
+  const QString root = selected.first()->text();
+  try {
+    open_db(get_db_path(config), [&](Connection& conn) {
+      conn.exec("DELETE FROM scan_paths WHERE path = ?", root);
+      // A literal prefix narrows the candidates; the shared rule decides which lie under root.
+      QStringList under_root;
+      SQLite::Statement candidates =
+          conn.prepare("SELECT path FROM projects WHERE substr(path, 1, length(?1)) = ?1");
+      Connection::bind_all(candidates, root);
+      while (candidates.executeStep()) {
+        const QString path = column_text(candidates, 0);
+        if (is_under_scan_root(path, root)) under_root << path;
+      }
+      SQLite::Statement remove = conn.prepare("DELETE FROM projects WHERE path = ?");
+      for (const QString& path : under_root) {
+        remove.reset();
+        Connection::bind_all(remove, path);
+        remove.exec();
+      }
+    });
+  } catch (const std::exception& error) {
+    report_failure("remove", error);
+    return;
+  }
+  load_folders();
+}
+
+}  // namespace tracknook

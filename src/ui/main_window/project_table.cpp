@@ -1,0 +1,269 @@
+// The project table: filling it from the catalogue, the search and quick filters, sorting, the
+// footer count and the empty-state overlay.
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QTableWidgetItem>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "core/database/catalogue.h"
+#include "core/database/connection.h"
+#include "core/database/option_labels.h"
+#include "core/daw_registry.h"
+#include "ui/main_window/tracknook_window.h"
+#include "ui/widgets/marquee_table_widget.h"
+
+namespace tracknook {
+
+namespace {
+
+// One project as the table's query returns it, in the query's column order.
+struct ProjectRow {
+  int favorite = 0;
+  QString daw, name, parent, bpm, key_sig, year, tag, project_type, modified, path, analyzed_audio;
+};
+
+// Builds the table query. Only fixed text goes into the SQL; the search term and the filter
+// value are returned as parameters to bind.
+std::pair<std::string, std::vector<QString>> project_query(const QString& term,
+                                                           const QString& filter_column,
+                                                           const QString& filter_value,
+                                                           bool favorites_only) {
+  std::string sql =
+      "SELECT favorite, daw, name, parent, bpm, key_sig, year, tag, project_type, "
+      "datetime(mtime, 'unixepoch', 'localtime'), path, analyzed_audio FROM projects";
+  std::vector<std::string> conditions;
+  std::vector<QString> parameters;
+  if (!term.isEmpty()) {
+    conditions.push_back("LOWER(name) LIKE ?");
+    parameters.push_back(u'%' + term + u'%');
+  }
+  if (!filter_column.isEmpty()) {
+    conditions.push_back(filter_column.toStdString() + " = ?");
+    parameters.push_back(filter_value);
+  }
+  if (favorites_only) conditions.push_back("favorite = 1");
+  for (std::size_t i = 0; i < conditions.size(); ++i)
+    sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
+  sql += " ORDER BY mtime DESC";
+  return {sql, parameters};
+}
+
+// The projects column a quick-selector kind filters; only these three fixed names reach the SQL.
+QString filter_column_for_kind(const QString& kind) {
+  if (kind == u"daw") return QStringLiteral("daw");
+  if (kind == u"type") return QStringLiteral("project_type");
+  return QStringLiteral("tag");
+}
+
+QTableWidgetItem* make_item(const QString& text, const QString& path, bool editable = false) {
+  auto* item = new QTableWidgetItem(text);
+  item->setData(Qt::UserRole, path);
+  if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+  return item;
+}
+
+QString base_name(const QString& path) {
+  const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+  return path.mid(cut + 1);
+}
+
+}  // namespace
+
+void TrackNookWindow::refresh_table() {
+  if (quick_selector_kind == u"daw") _populate_quick_selector();
+
+  const bool signals_were_blocked = table->blockSignals(true);
+  table->setSortingEnabled(false);
+  table->setRowCount(0);
+
+  const QString term = search_input->text().toLower();
+  const QString quick_filter = _current_quick_filter();
+  const bool filtered = quick_filter != u"All";
+
+  int shown = 0;
+  int total = 0;
+  QHash<QString, int> daw_counts;
+  std::vector<ProjectRow> rows;
+  try {
+    const auto [sql, parameters] =
+        project_query(term, filtered ? filter_column_for_kind(quick_selector_kind) : QString(),
+                      quick_filter, favorites_button->isChecked());
+    open_db(get_db_path(config), [&](Connection& conn) {
+      SQLite::Statement count = conn.prepare("SELECT COUNT(*) FROM projects");
+      if (count.executeStep()) total = count.getColumn(0).getInt();
+      SQLite::Statement per_daw = conn.prepare("SELECT daw, COUNT(*) FROM projects GROUP BY daw");
+      while (per_daw.executeStep())
+        daw_counts.insert(column_text(per_daw, 0), per_daw.getColumn(1).getInt());
+
+      SQLite::Statement query = conn.prepare(sql);
+      int index = 1;
+      for (const QString& parameter : parameters)
+        query.bind(index++, parameter.toStdString());
+      while (query.executeStep()) {
+        ProjectRow& row = rows.emplace_back();
+        row.favorite = query.getColumn(0).getInt();
+        row.daw = column_text(query, 1);
+        row.name = column_text(query, 2);
+        row.parent = column_text(query, 3);
+        row.bpm = column_text(query, 4);
+        row.key_sig = column_text(query, 5);
+        row.year = column_text(query, 6);
+        row.tag = column_text(query, 7);
+        row.project_type = column_text(query, 8);
+        row.modified = column_text(query, 9).left(16);
+        row.path = column_text(query, 10);
+        row.analyzed_audio = column_text(query, 11);
+      }
+      shown = static_cast<int>(rows.size());
+    });
+  } catch (const std::exception& error) {
+    std::printf("[!] Table Refresh Error: %s\n", error.what());
+    std::fflush(stdout);
+  }
+
+  // Many rows share a DAW, status or context: look each one up once per refresh.
+  QHash<QString, QString> daw_names;
+  QHash<QString, QString> label_texts;
+  const auto daw_name = [&](const QString& key) -> const QString& {
+    auto found = daw_names.find(key);
+    if (found == daw_names.end()) found = daw_names.insert(key, display_name_for_key(key));
+    return *found;
+  };
+  const auto label_text = [&](const QString& label) -> const QString& {
+    auto found = label_texts.find(label);
+    if (found == label_texts.end()) found = label_texts.insert(label, tr_(label));
+    return *found;
+  };
+  const QString favorite_on = QStringLiteral("★");
+  const QString favorite_off = QStringLiteral("☆");
+
+  table->setRowCount(static_cast<int>(rows.size()));
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+    const ProjectRow& row = rows[r];
+    const int flag = row.favorite != 0 ? 1 : 0;
+    auto* favorite = make_item(flag ? favorite_on : favorite_off, row.path);
+    favorite->setTextAlignment(Qt::AlignCenter);
+    favorite->setData(FAVORITE_ROLE, flag);
+    table->setItem(r, COL_FAVORITE, favorite);
+    table->setItem(r, COL_DAW, make_item(daw_name(row.daw), row.path));
+    table->setItem(r, COL_NAME, make_item(row.name, row.path));
+    table->setItem(r, COL_FOLDER, make_item(row.parent, row.path));
+    auto* bpm = make_item(row.bpm, row.path, true);
+    auto* key = make_item(row.key_sig, row.path, true);
+    if (!row.analyzed_audio.isEmpty()) {
+      const QString audio_name = base_name(row.analyzed_audio);
+      bpm->setToolTip(audio_name);
+      key->setToolTip(audio_name);
+    }
+    table->setItem(r, COL_BPM, bpm);
+    table->setItem(r, COL_KEY, key);
+    table->setItem(r, COL_YEAR, make_item(row.year, row.path));
+    auto* status = make_item(label_text(row.tag), row.path);
+    status->setData(STORED_LABEL_ROLE, row.tag);
+    table->setItem(r, COL_STATUS, status);
+    auto* context = make_item(label_text(row.project_type), row.path);
+    context->setData(STORED_LABEL_ROLE, row.project_type);
+    table->setItem(r, COL_CONTEXT, context);
+    table->setItem(r, COL_MODIFIED, make_item(row.modified, row.path));
+  }
+
+  _update_project_count(shown, total, daw_counts);
+  _update_empty_state(total);
+  // Turning sorting on sorts once by the header's indicator, which always holds the sort state.
+  table->horizontalHeader()->setSortIndicator(_sort_column, _sort_order);
+  table->setSortingEnabled(true);
+  table->blockSignals(signals_were_blocked);
+}
+
+QString TrackNookWindow::_current_quick_filter() const {
+  const QVariant data = status_combo->currentData();
+  return status_combo->currentIndex() < 0 || !data.isValid() ? QStringLiteral("All")
+                                                             : data.toString();
+}
+
+void TrackNookWindow::on_sort_column_clicked(int column) {
+  QHeaderView* header = table->horizontalHeader();
+  if (column != _sort_column) {
+    _sort_column = column;
+    _sort_order = Qt::DescendingOrder;
+    header->setSortIndicator(column, _sort_order);
+    table->sortItems(column, _sort_order);
+  } else {
+    _sort_order = header->sortIndicatorOrder();
+  }
+}
+
+void TrackNookWindow::_populate_quick_selector(const std::optional<QString>& selected_value) {
+  const QString to_select = selected_value.value_or(_current_quick_filter());
+
+  const bool signals_were_blocked = status_combo->blockSignals(true);
+  status_combo->clear();
+  status_combo->addItem(tr_(QStringLiteral("All")), QStringLiteral("All"));
+  try {
+    if (quick_selector_kind == u"daw") {
+      QSet<QString> keys;
+      open_db(get_db_path(config), [&](Connection& conn) {
+        SQLite::Statement query = conn.prepare(
+            "SELECT DISTINCT daw FROM projects "
+            "WHERE daw IS NOT NULL AND TRIM(daw) NOT IN ('', '-')");
+        while (query.executeStep())
+          keys.insert(column_text(query, 0));
+      });
+      for (const DawDefinition& definition : DAW_REGISTRY)
+        if (keys.contains(definition.key))
+          status_combo->addItem(definition.ui_name(), definition.key);
+    } else {
+      for (const QString& label : get_option_labels(config, quick_selector_kind))
+        status_combo->addItem(tr_(label), label);
+    }
+  } catch (const std::exception& error) {
+    std::printf("[!] Table Refresh Error: %s\n", error.what());
+    std::fflush(stdout);
+  }
+  const int index = status_combo->findData(to_select, Qt::UserRole, Qt::MatchExactly);
+  status_combo->setCurrentIndex(index >= 0 ? index : 0);
+  status_combo->blockSignals(signals_were_blocked);
+}
+
+void TrackNookWindow::_update_project_count(int shown, int total,
+                                            const QHash<QString, int>& daw_counts) {
+  if (shown == total)
+    project_count_label->setText(
+        tr_(QStringLiteral("{total} Projects"), {{QStringLiteral("total"), total}}));
+  else
+    project_count_label->setText(
+        tr_(QStringLiteral("{shown} shown · {total} total"),
+            {{QStringLiteral("shown"), shown}, {QStringLiteral("total"), total}}));
+  QStringList pieces;
+  for (const DawDefinition& definition : DAW_REGISTRY) {
+    const int count = daw_counts.value(definition.key, 0);
+    if (count > 0) pieces << definition.display_name + u' ' + QString::number(count);
+  }
+  project_count_label->setToolTip(pieces.join(QStringLiteral(" · ")));
+}
+
+void TrackNookWindow::_update_empty_state(int total) {
+  if (total == 0) {
+    _position_empty_state();
+    empty_state_widget->show();
+    empty_state_widget->raise();
+  } else {
+    empty_state_widget->hide();
+  }
+}
+
+void TrackNookWindow::_position_empty_state() {
+  const QSize viewport = table->viewport()->size();
+  empty_state_widget->move(std::max(0, (viewport.width() - 340) / 2),
+                           std::max(0, (viewport.height() - 108) / 2));
+}
+
+}  // namespace tracknook

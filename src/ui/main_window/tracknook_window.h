@@ -1,0 +1,168 @@
+// The program's only main window. Its behaviour is split by concern over several files:
+// tracknook_window.cpp (frame, start-up, texts), project_table.cpp (filling, filtering, sorting,
+// counts), sync_and_close.cpp (sync control and the orderly close) and window_state.cpp
+// (remembered state, language toggle, column order, logical size).
+#pragma once
+
+#include <QMainWindow>
+#include <QSet>
+#include <QSize>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "core/config.h"
+#include "ui/translate_fn.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QThread;
+class QTimer;
+class QVBoxLayout;
+
+namespace tracknook {
+
+class FooterIconButton;
+class HoverMarqueeDelegate;
+class MarqueeTableWidget;
+class SyncButton;
+class SyncWorker;
+
+class TrackNookWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Logical table columns; every part of the window addresses columns by these indexes.
+  enum Column {
+    COL_FAVORITE = 0,
+    COL_DAW,
+    COL_NAME,
+    COL_FOLDER,
+    COL_BPM,
+    COL_KEY,
+    COL_YEAR,
+    COL_STATUS,
+    COL_CONTEXT,
+    COL_MODIFIED,
+    COLUMN_COUNT
+  };
+  // Item data roles of the table's cells besides Qt::UserRole (the project's path).
+  static constexpr int FAVORITE_ROLE = Qt::UserRole + 1;
+  static constexpr int STORED_LABEL_ROLE = Qt::UserRole + 2;
+
+  explicit TrackNookWindow(const AppConfig& config, QWidget* parent = nullptr);
+  ~TrackNookWindow() override;
+
+  // The window's translation shortcut (not named tr: every QObject class has a static tr).
+  QString tr_(const QString& text, const QVariantMap& values = {}) const;
+  // A callable that translates for the window's language at the moment of each call.
+  TranslateFn translator() const;
+
+  // Frame (tracknook_window.cpp).
+  void apply_language();
+  void on_favorites_toggled();
+  void update_favorites_button_text();
+  void open_manage_folders();
+
+  // Project table (project_table.cpp).
+  void refresh_table();
+  void on_sort_column_clicked(int column);
+
+  // Sync control and orderly close (sync_and_close.cpp).
+  void start_sync();
+  void on_sync_finished();
+  void update_sync_button_text(std::optional<bool> syncing = std::nullopt);
+
+  // Remembered state (window_state.cpp).
+  void toggle_language();
+
+  const AppConfig config;
+  QString language;
+
+  // Background workers. The window owns each until the next of its kind replaces it, and never
+  // releases one whose thread runs. The analysis and update workers arrive with their controls;
+  // until then these stay empty and the close protocol treats them like any other QThread.
+  std::unique_ptr<SyncWorker> sync_worker;
+  std::unique_ptr<QThread> analyze_worker;
+  std::optional<std::pair<int, int>> analysis_progress;
+
+  QString quick_selector_kind = QStringLiteral("status");
+  QString icon_path;
+
+  QLabel* logo_label = nullptr;
+  QLabel* subtitle = nullptr;
+  QLabel* signature_label = nullptr;
+  QLineEdit* search_input = nullptr;
+  QComboBox* status_combo = nullptr;
+  QPushButton* favorites_button = nullptr;
+  QPushButton* export_button = nullptr;
+  QPushButton* settings_button = nullptr;
+  QPushButton* manage_button = nullptr;
+  SyncButton* sync_button = nullptr;
+  QPushButton* analyze_button = nullptr;  // none when the edition has analysis switched off
+  MarqueeTableWidget* table = nullptr;
+  std::unique_ptr<HoverMarqueeDelegate> name_marquee_delegate;
+  QWidget* empty_state_widget = nullptr;
+  QLabel* empty_state_title = nullptr;
+  QLabel* empty_state_body = nullptr;
+  QPushButton* empty_add_folder_button = nullptr;
+  QWidget* footer_widget = nullptr;
+  QLabel* version_label = nullptr;
+  FooterIconButton* translation_button = nullptr;
+  FooterIconButton* update_button = nullptr;
+  QPushButton* about_button = nullptr;
+  QLabel* project_count_label = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void _build_ui();
+  void _build_title_row(QVBoxLayout* root);
+  void _build_controls_row(QVBoxLayout* root);
+  void _build_table();
+  void _build_empty_state();
+  void _build_footer();
+  void _set_analyze_button_text(const QString& text);
+
+  void _populate_quick_selector(const std::optional<QString>& selected_value = std::nullopt);
+  QString _current_quick_filter() const;
+  void _update_project_count(int shown, int total, const QHash<QString, int>& daw_counts);
+  void _update_empty_state(int total);
+  void _position_empty_state();
+
+  void _on_sync_thread_finished();
+  void _worker_finished_while_closing(std::optional<quintptr> worker_id = std::nullopt);
+  QList<QThread*> _running_workers() const;
+
+  void _restore_ui_state();
+  void _save_ui_state();
+  QList<int> _column_order() const;
+  void _save_column_order();
+  void _restore_column_order();
+  void _on_table_section_moved(int logical_index, int old_visual, int new_visual);
+  void _restore_logical_size();
+
+  std::unique_ptr<QThread> _update_worker;
+  bool _close_when_analysis_finishes = false;
+  bool _close_pending = false;
+  QSet<quintptr> _close_waiting_on;
+  // A sync asked for while one runs; it starts when the running one has ended.
+  bool _sync_requested_again = false;
+  std::optional<QSize> _logical_size;
+  std::optional<QSize> _pending_logical_size;
+  int _sort_column = COL_MODIFIED;
+  Qt::SortOrder _sort_order = Qt::DescendingOrder;
+  bool _restoring_column_order = false;
+
+  QTimer* _search_timer = nullptr;
+  QTimer* _analysis_marquee_timer = nullptr;
+};
+
+}  // namespace tracknook
