@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QTableWidgetItem>
 #include <cstdio>
 #include <exception>
@@ -17,6 +17,7 @@
 #include "core/database/connection.h"
 #include "core/database/option_labels.h"
 #include "core/daw_registry.h"
+#include "ui/main_window/project_item.h"
 #include "ui/main_window/tracknook_window.h"
 #include "ui/widgets/marquee_table_widget.h"
 
@@ -24,11 +25,31 @@ namespace tracknook {
 
 namespace {
 
-// One project as the table's query returns it, in the query's column order.
-struct ProjectRow {
-  int favorite = 0;
-  QString daw, name, parent, bpm, key_sig, year, tag, project_type, modified, path, analyzed_audio;
+// Texts that many rows share (DAW keys, labels, years, BPM and key values, folder names) are
+// converted once per refresh and then shared by every cell that shows them.
+class SharedTexts {
+ public:
+  QString get(SQLite::Statement& statement, int index) {
+    const SQLite::Column column = statement.getColumn(index);
+    const auto* bytes = static_cast<const char*>(column.getBlob());
+    const int size = column.getBytes();
+    const QByteArray key = QByteArray::fromRawData(bytes ? bytes : "", size);
+    auto found = texts_.constFind(key);
+    if (found == texts_.constEnd())
+      found = texts_.insert(QByteArray(key.constData(), size), QString::fromUtf8(key));
+    return *found;
+  }
+
+ private:
+  QHash<QByteArray, QString> texts_;
 };
+
+// The first 16 characters of the local date-time text: year-month-day hours:minutes.
+QString minute_text(SQLite::Statement& statement, int index) {
+  const SQLite::Column column = statement.getColumn(index);
+  const auto* bytes = static_cast<const char*>(column.getBlob());
+  return bytes ? QString::fromUtf8(bytes, std::min(column.getBytes(), 16)) : QString();
+}
 
 // Builds the table query. Only fixed text goes into the SQL; the search term and the filter
 // value are returned as parameters to bind.
@@ -64,8 +85,7 @@ QString filter_column_for_kind(const QString& kind) {
 }
 
 QTableWidgetItem* make_item(const QString& text, const QString& path, bool editable = false) {
-  auto* item = new QTableWidgetItem(text);
-  item->setData(Qt::UserRole, path);
+  auto* item = new ProjectItem(text, path);
   if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
   return item;
 }
@@ -74,6 +94,71 @@ QString base_name(const QString& path) {
   const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
   return path.mid(cut + 1);
 }
+
+// Turns query rows (in the query's column order: favorite, daw, name, parent, bpm, key_sig, year,
+// tag, project_type, local modification time, path, analyzed_audio) into table cells.
+class RowFiller {
+ public:
+  explicit RowFiller(TrackNookWindow& window) : window_(window) {}
+
+  void operator()(int row, SQLite::Statement& query) {
+    using W = TrackNookWindow;
+    QTableWidget* table = window_.table;
+    const QString path = column_text(query, 10);
+
+    const int flag = query.getColumn(0).getInt() != 0 ? 1 : 0;
+    auto* favorite = make_item(flag ? favorite_on_ : favorite_off_, path);
+    favorite->setTextAlignment(Qt::AlignCenter);
+    favorite->setData(W::FAVORITE_ROLE, flag);
+    table->setItem(row, W::COL_FAVORITE, favorite);
+    table->setItem(row, W::COL_DAW, make_item(daw_name(shared_.get(query, 1)), path));
+    table->setItem(row, W::COL_NAME, make_item(column_text(query, 2), path));
+    table->setItem(row, W::COL_FOLDER, make_item(shared_.get(query, 3), path));
+
+    auto* bpm = make_item(shared_.get(query, 4), path, true);
+    auto* key = make_item(shared_.get(query, 5), path, true);
+    const QString analyzed_audio = column_text(query, 11);
+    if (!analyzed_audio.isEmpty()) {
+      const QString audio_name = base_name(analyzed_audio);
+      bpm->setToolTip(audio_name);
+      key->setToolTip(audio_name);
+    }
+    table->setItem(row, W::COL_BPM, bpm);
+    table->setItem(row, W::COL_KEY, key);
+    table->setItem(row, W::COL_YEAR, make_item(shared_.get(query, 6), path));
+
+    const QString tag = shared_.get(query, 7);
+    auto* status = make_item(label_text(tag), path);
+    status->setData(W::STORED_LABEL_ROLE, tag);
+    table->setItem(row, W::COL_STATUS, status);
+    const QString project_type = shared_.get(query, 8);
+    auto* context = make_item(label_text(project_type), path);
+    context->setData(W::STORED_LABEL_ROLE, project_type);
+    table->setItem(row, W::COL_CONTEXT, context);
+
+    table->setItem(row, W::COL_MODIFIED, make_item(minute_text(query, 9), path));
+  }
+
+ private:
+  // Many rows share a DAW, status or context: each is looked up once per refresh.
+  QString daw_name(const QString& key) {
+    auto found = daw_names_.constFind(key);
+    if (found == daw_names_.constEnd()) found = daw_names_.insert(key, display_name_for_key(key));
+    return *found;
+  }
+  QString label_text(const QString& label) {
+    auto found = label_texts_.constFind(label);
+    if (found == label_texts_.constEnd()) found = label_texts_.insert(label, window_.tr_(label));
+    return *found;
+  }
+
+  TrackNookWindow& window_;
+  SharedTexts shared_;
+  QHash<QString, QString> daw_names_;
+  QHash<QString, QString> label_texts_;
+  const QString favorite_on_ = QStringLiteral("★");
+  const QString favorite_off_ = QStringLiteral("☆");
+};
 
 }  // namespace
 
@@ -90,8 +175,8 @@ void TrackNookWindow::refresh_table() {
 
   int shown = 0;
   int total = 0;
+  int filled = 0;
   QHash<QString, int> daw_counts;
-  std::vector<ProjectRow> rows;
   try {
     const auto [sql, parameters] =
         project_query(term, filtered ? filter_column_for_kind(quick_selector_kind) : QString(),
@@ -107,73 +192,24 @@ void TrackNookWindow::refresh_table() {
       int index = 1;
       for (const QString& parameter : parameters)
         query.bind(index++, parameter.toStdString());
+      // The whole catalogue bounds the result; the rows left over are removed at the end.
+      table->setRowCount(total);
+      // Cells are placed with the model's notifications held back: the view already knows the
+      // row count, and the sort at the end lays the rows out and repaints them.
+      const QSignalBlocker model_blocker(table->model());
+      RowFiller fill_row(*this);
       while (query.executeStep()) {
-        ProjectRow& row = rows.emplace_back();
-        row.favorite = query.getColumn(0).getInt();
-        row.daw = column_text(query, 1);
-        row.name = column_text(query, 2);
-        row.parent = column_text(query, 3);
-        row.bpm = column_text(query, 4);
-        row.key_sig = column_text(query, 5);
-        row.year = column_text(query, 6);
-        row.tag = column_text(query, 7);
-        row.project_type = column_text(query, 8);
-        row.modified = column_text(query, 9).left(16);
-        row.path = column_text(query, 10);
-        row.analyzed_audio = column_text(query, 11);
+        if (filled == table->rowCount()) table->setRowCount(filled + 1);
+        fill_row(filled++, query);
       }
-      shown = static_cast<int>(rows.size());
+      shown = filled;
     });
   } catch (const std::exception& error) {
     std::printf("[!] Table Refresh Error: %s\n", error.what());
     std::fflush(stdout);
   }
-
-  // Many rows share a DAW, status or context: look each one up once per refresh.
-  QHash<QString, QString> daw_names;
-  QHash<QString, QString> label_texts;
-  const auto daw_name = [&](const QString& key) -> const QString& {
-    auto found = daw_names.find(key);
-    if (found == daw_names.end()) found = daw_names.insert(key, display_name_for_key(key));
-    return *found;
-  };
-  const auto label_text = [&](const QString& label) -> const QString& {
-    auto found = label_texts.find(label);
-    if (found == label_texts.end()) found = label_texts.insert(label, tr_(label));
-    return *found;
-  };
-  const QString favorite_on = QStringLiteral("★");
-  const QString favorite_off = QStringLiteral("☆");
-
-  table->setRowCount(static_cast<int>(rows.size()));
-  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-    const ProjectRow& row = rows[r];
-    const int flag = row.favorite != 0 ? 1 : 0;
-    auto* favorite = make_item(flag ? favorite_on : favorite_off, row.path);
-    favorite->setTextAlignment(Qt::AlignCenter);
-    favorite->setData(FAVORITE_ROLE, flag);
-    table->setItem(r, COL_FAVORITE, favorite);
-    table->setItem(r, COL_DAW, make_item(daw_name(row.daw), row.path));
-    table->setItem(r, COL_NAME, make_item(row.name, row.path));
-    table->setItem(r, COL_FOLDER, make_item(row.parent, row.path));
-    auto* bpm = make_item(row.bpm, row.path, true);
-    auto* key = make_item(row.key_sig, row.path, true);
-    if (!row.analyzed_audio.isEmpty()) {
-      const QString audio_name = base_name(row.analyzed_audio);
-      bpm->setToolTip(audio_name);
-      key->setToolTip(audio_name);
-    }
-    table->setItem(r, COL_BPM, bpm);
-    table->setItem(r, COL_KEY, key);
-    table->setItem(r, COL_YEAR, make_item(row.year, row.path));
-    auto* status = make_item(label_text(row.tag), row.path);
-    status->setData(STORED_LABEL_ROLE, row.tag);
-    table->setItem(r, COL_STATUS, status);
-    auto* context = make_item(label_text(row.project_type), row.path);
-    context->setData(STORED_LABEL_ROLE, row.project_type);
-    table->setItem(r, COL_CONTEXT, context);
-    table->setItem(r, COL_MODIFIED, make_item(row.modified, row.path));
-  }
+  table->setRowCount(filled);
+  table->viewport()->update();
 
   _update_project_count(shown, total, daw_counts);
   _update_empty_state(total);
