@@ -1,0 +1,271 @@
+// The window's start-up and its project table: filling, search, quick selector, favourites,
+// counts, empty state and sorting.
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "core/database/option_labels.h"
+#include "main_window_fixture.h"
+
+namespace tracknook::test {
+namespace {
+
+using W = TrackNookWindow;
+
+TEST_F(MainWindowTest, UnknownStoredLanguageOpensInEnglishAtMinimumSizeAndKeepsTheValue) {
+  ui_settings().setValue("language", "de");
+  auto window = open_window();
+  EXPECT_EQ(window->language, "en");
+  EXPECT_EQ(window->size(), QSize(1100, 600));
+  EXPECT_EQ(window->minimumSize(), QSize(1100, 600));
+  EXPECT_EQ(window->windowTitle(), "TrackNook");
+  EXPECT_EQ(window->search_input->placeholderText(), "Search");
+  EXPECT_EQ(window->sync_button->text(), "Sync");
+  EXPECT_EQ(window->analyze_button->text(), "Analyze Audio");
+  EXPECT_EQ(window->analyze_button->objectName(), "primaryButton");
+  EXPECT_EQ(window->translation_button->toolTip(), "Switch to Chinese");
+  EXPECT_EQ(window->status_combo->itemText(0), "All");
+  EXPECT_EQ(window->table->horizontalHeaderItem(W::COL_NAME)->text(), "Name");
+  EXPECT_EQ(ui_settings().value("language").toString(), "de");
+}
+
+TEST_F(MainWindowTest, ChineseTranslatesTextsAndBuiltInLabelsButNotFixedHeadersOrCustomLabels) {
+  ui_settings().setValue("language", "zh");
+  add_project({.name = "a.als", .tag = "Mixing", .type = "My Own Context"});
+  auto window = open_window();
+  EXPECT_EQ(window->search_input->placeholderText(), "搜索");
+  EXPECT_EQ(window->subtitle->text(), "你的音乐工程管理器");
+  EXPECT_EQ(window->translation_button->toolTip(), "切换为英文");
+  EXPECT_EQ(window->empty_add_folder_button->text(), "添加文件夹");
+  QStringList headers;
+  for (int c = 0; c < W::COLUMN_COUNT; ++c)
+    headers << window->table->horizontalHeaderItem(c)->text();
+  EXPECT_EQ(headers, QStringList({"★", "DAW", "名称", "文件夹", "BPM", "Key", "年份", "状态",
+                                  "情境", "修改时间"}));
+  EXPECT_EQ(window->table->item(0, W::COL_STATUS)->text(), "混音中");
+  EXPECT_EQ(window->table->item(0, W::COL_STATUS)->data(W::STORED_LABEL_ROLE), "Mixing");
+  EXPECT_EQ(window->table->item(0, W::COL_CONTEXT)->text(), "My Own Context");
+  EXPECT_EQ(window->project_count_label->text(), "共 1 个工程");
+}
+
+TEST_F(MainWindowTest, CellsCarryTheProjectPathTheirDataAndTooltips) {
+  add_project({.name = "Song.flp",
+               .daw = "FLStudio",
+               .tag = "Mixing",
+               .type = "Client",
+               .favorite = 1,
+               .bpm = "120",
+               .mtime = 1.7e9,
+               .audio = "/music/bounces/Song.wav",
+               .path = "/music/Song/Song.flp"});
+  add_project({.name = "Odd.xyz", .daw = "Unknown", .mtime = 1.6e9});
+  auto window = open_window();
+  QTableWidget* table = window->table;
+  ASSERT_EQ(table->rowCount(), 2);
+
+  for (int c = 0; c < W::COLUMN_COUNT; ++c) {
+    EXPECT_EQ(table->item(0, c)->data(Qt::UserRole), "/music/Song/Song.flp") << c;
+    const bool editable = c == W::COL_BPM || c == W::COL_KEY;
+    EXPECT_EQ(bool(table->item(0, c)->flags() & Qt::ItemIsEditable), editable) << c;
+    const bool has_tooltip = editable;
+    EXPECT_EQ(table->item(0, c)->toolTip(), has_tooltip ? "Song.wav" : "") << c;
+  }
+  EXPECT_EQ(table->item(0, W::COL_FAVORITE)->text(), "★");
+  EXPECT_EQ(table->item(0, W::COL_FAVORITE)->data(W::FAVORITE_ROLE), 1);
+  EXPECT_EQ(table->item(1, W::COL_FAVORITE)->text(), "☆");
+  EXPECT_EQ(table->item(1, W::COL_FAVORITE)->data(W::FAVORITE_ROLE), 0);
+  EXPECT_EQ(table->item(0, W::COL_DAW)->text(), "FL Studio (Beta)");
+  EXPECT_EQ(table->item(1, W::COL_DAW)->text(), "Unknown");
+  EXPECT_EQ(table->item(0, W::COL_BPM)->text(), "120");
+  EXPECT_EQ(table->item(0, W::COL_CONTEXT)->data(W::STORED_LABEL_ROLE), "Client");
+  const QString modified = table->item(0, W::COL_MODIFIED)->text();
+  EXPECT_EQ(modified.size(), 16);
+  EXPECT_TRUE(
+      QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$").match(modified).hasMatch());
+}
+
+TEST_F(MainWindowTest, SearchFoldsAsciiCaseTreatsPercentAndUnderscoreAsWildcardsAndIsBound) {
+  const QStringList names = {"loop.als", "BIG Drum.als", "a_b.als", "École.als", "x.als"};
+  double mtime = 1.7e9;
+  for (const QString& name : names)
+    add_project({.name = name, .mtime = mtime--});
+  auto window = open_window();
+
+  const struct {
+    const char* term;
+    QStringList expected;
+  } cases[] = {
+      {"LOOP", {"loop.als"}},
+      {"big d", {"BIG Drum.als"}},
+      {" drum", {"BIG Drum.als"}},
+      {"drum ", {}},
+      {"_", names},
+      {"a%b", {"a_b.als"}},
+      {"É", {}},  // the catalogue lowers only ASCII letters
+      {"x' OR 1=1 --", {}},
+      {"\"; DROP TABLE projects; --", {}},
+  };
+  for (const auto& c : cases) {
+    window->search_input->setText(QString::fromUtf8(c.term));
+    window->refresh_table();
+    EXPECT_EQ(column(*window, W::COL_NAME), c.expected) << c.term;
+  }
+  window->search_input->clear();
+  window->refresh_table();
+  EXPECT_EQ(window->table->rowCount(), names.size());
+}
+
+TEST_F(MainWindowTest, SearchTextRefreshesOnceAfterAPause) {
+  add_project({.name = "one.als"});
+  add_project({.name = "two.als"});
+  auto window = open_window();
+  for (const char* text : {"t", "tw", "two"})
+    window->search_input->setText(text);
+  EXPECT_EQ(window->table->rowCount(), 2);  // nothing yet: the refresh waits for the pause
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->table->rowCount() == 1; }, 2000));
+}
+
+TEST_F(MainWindowTest, QuickSelectorOffersLabelsOrPresentDawsAndFilters) {
+  add_project({.name = "l1.logicx", .daw = "Logic", .tag = "Mixing", .type = "Client"});
+  add_project({.name = "f1.flp", .daw = "FLStudio", .tag = "Demo", .type = "Personal"});
+  add_project({.name = "a1.als", .daw = "Ableton", .tag = "Mixing", .type = "Personal"});
+
+  const auto entries = [](const TrackNookWindow& window) {
+    QStringList texts;
+    for (int i = 0; i < window.status_combo->count(); ++i)
+      texts << window.status_combo->itemText(i) + "=" + window.status_combo->itemData(i).toString();
+    return texts;
+  };
+  const auto select = [](TrackNookWindow& window, const QString& data) {
+    window.status_combo->setCurrentIndex(window.status_combo->findData(data));
+  };
+
+  {
+    auto window = open_window();  // kind "status" by default
+    QStringList expected = {"All=All"};
+    for (const QString& label : DEFAULT_STATUS_OPTIONS)
+      expected << label + "=" + label;
+    EXPECT_EQ(entries(*window), expected);
+    select(*window, "Mixing");
+    EXPECT_EQ(column(*window, W::COL_NAME), QStringList({"l1.logicx", "a1.als"}));
+    EXPECT_EQ(window->project_count_label->text(), "2 shown · 3 total");
+  }
+  set_app_preference(TRACKNOOK_CONFIG, "quick_selector", "type");
+  {
+    auto window = open_window();
+    EXPECT_EQ(window->status_combo->itemData(1), DEFAULT_CONTEXT_OPTIONS.first());
+    select(*window, "Personal");
+    EXPECT_EQ(column(*window, W::COL_NAME), QStringList({"f1.flp", "a1.als"}));
+  }
+  set_app_preference(TRACKNOOK_CONFIG, "quick_selector", "daw");
+  {
+    auto window = open_window();
+    // Registry order, only DAWs with rows, beta formats marked.
+    EXPECT_EQ(entries(*window), QStringList({"All=All", "Logic=Logic", "Ableton=Ableton",
+                                             "FL Studio (Beta)=FLStudio"}));
+    select(*window, "FLStudio");
+    EXPECT_EQ(column(*window, W::COL_NAME), QStringList({"f1.flp"}));
+
+    // The last FL Studio project goes: the next refresh falls back to "All".
+    open_db(db_path,
+            [](Connection& conn) { conn.exec("DELETE FROM projects WHERE daw = 'FLStudio'"); });
+    window->refresh_table();
+    EXPECT_EQ(window->status_combo->currentData(), "All");
+    EXPECT_EQ(window->table->rowCount(), 2);
+  }
+}
+
+TEST_F(MainWindowTest, CustomStatusLabelSpelledAllFiltersNothing) {
+  set_option_labels(TRACKNOOK_CONFIG, "status", {"All", "Mixing"});
+  add_project({.name = "a.als", .tag = "All"});
+  add_project({.name = "b.als", .tag = "Mixing"});
+  auto window = open_window();
+  window->status_combo->setCurrentIndex(1);
+  EXPECT_EQ(window->status_combo->currentData(), "All");
+  EXPECT_EQ(window->table->rowCount(), 2);
+}
+
+TEST_F(MainWindowTest, FavouritesToggleFiltersAndCountsShowShownAndTotal) {
+  add_project({.name = "fav.als", .favorite = 1});
+  add_project({.name = "plain1.als"});
+  add_project({.name = "plain2.als"});
+  auto window = open_window();
+  EXPECT_EQ(window->favorites_button->text(), "☆");
+  window->favorites_button->click();
+  EXPECT_EQ(window->favorites_button->text(), "★");
+  EXPECT_EQ(column(*window, W::COL_NAME), QStringList({"fav.als"}));
+  EXPECT_EQ(window->project_count_label->text(), "1 shown · 3 total");
+  window->favorites_button->click();
+  EXPECT_EQ(window->table->rowCount(), 3);
+  EXPECT_EQ(window->project_count_label->text(), "3 Projects");
+}
+
+TEST_F(MainWindowTest, CountTooltipListsDawsInRegistryOrder) {
+  for (int i = 0; i < 2; ++i)
+    add_project({.name = QString("f%1.flp").arg(i), .daw = "FLStudio"});
+  for (int i = 0; i < 3; ++i)
+    add_project({.name = QString("l%1.logicx").arg(i), .daw = "Logic"});
+  auto window = open_window();
+  EXPECT_EQ(window->project_count_label->toolTip(), "Logic 3 · FL Studio 2");
+}
+
+TEST_F(MainWindowTest, EmptyStateShowsOnlyForAnEmptyCatalogue) {
+  {
+    auto window = open_window();
+    window->show();
+    EXPECT_EQ(window->table->rowCount(), 0);
+    EXPECT_EQ(window->project_count_label->text(), "0 Projects");
+    EXPECT_EQ(window->project_count_label->toolTip(), "");
+    EXPECT_TRUE(window->empty_state_widget->isVisible());
+    EXPECT_EQ(window->empty_state_title->text(), "No projects yet");
+    const QSize viewport = window->table->viewport()->size();
+    EXPECT_EQ(window->empty_state_widget->pos(),
+              QPoint((viewport.width() - 340) / 2, (viewport.height() - 108) / 2));
+  }
+  for (int i = 0; i < 12; ++i)
+    add_project({.name = QString("p%1.als").arg(i)});
+  auto window = open_window();
+  window->show();
+  window->search_input->setText("nothing like this");
+  window->refresh_table();
+  EXPECT_EQ(window->table->rowCount(), 0);
+  EXPECT_FALSE(window->empty_state_widget->isVisible());
+  EXPECT_EQ(window->project_count_label->text(), "0 shown · 12 total");
+}
+
+TEST_F(MainWindowTest, HeaderClicksSortTextuallyNewColumnsDescendingFirst) {
+  const QStringList bpms = {"120", "-", "Err", "95"};
+  double mtime = 1.7e9;
+  for (const QString& bpm : bpms)
+    add_project({.name = bpm + ".als", .favorite = bpm == "95", .bpm = bpm, .mtime = mtime--});
+  auto window = open_window();
+  window->show();
+  QHeaderView* header = window->table->horizontalHeader();
+  const auto click = [&](int column) {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+  };
+
+  EXPECT_EQ(column(*window, W::COL_BPM), bpms);  // newest first
+  click(W::COL_BPM);
+  EXPECT_EQ(column(*window, W::COL_BPM), QStringList({"Err", "95", "120", "-"}));
+  click(W::COL_BPM);
+  EXPECT_EQ(column(*window, W::COL_BPM), QStringList({"-", "120", "95", "Err"}));
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+  click(W::COL_FAVORITE);  // descending first: favourites ("★" U+2605 < "☆" U+2606) last
+  EXPECT_EQ(column(*window, W::COL_FAVORITE).last(), "★");
+  click(W::COL_FAVORITE);
+  EXPECT_EQ(column(*window, W::COL_FAVORITE).first(), "★");
+
+  // The sort survives a refresh.
+  window->refresh_table();
+  EXPECT_EQ(column(*window, W::COL_FAVORITE).first(), "★");
+  EXPECT_EQ(header->sortIndicatorSection(), W::COL_FAVORITE);
+}
+
+}  // namespace
+}  // namespace tracknook::test
