@@ -1,0 +1,148 @@
+// The sync button, sync requests during a sync, and the orderly close that waits for every
+// worker before it saves the window state and closes.
+#include <SQLiteCpp/Database.h>
+
+#include <QLineEdit>
+#include <atomic>
+
+#include "main_window_fixture.h"
+
+namespace tracknook::test {
+namespace {
+
+using W = TrackNookWindow;
+
+// A worker that runs until the test releases it, whatever it is asked.
+class StubbornWorker : public QThread {
+ public:
+  std::atomic<bool> released = false;
+  int finished_connections() const { return receivers(SIGNAL(finished())); }
+
+ protected:
+  void run() override {
+    while (!released)
+      msleep(5);
+  }
+};
+
+class SyncCloseTest : public MainWindowTest {
+ protected:
+  // A scan root holding one Ableton project.
+  QString add_root(const QString& name, const QString& project) {
+    const QString root = home.file("roots/" + name);
+    write_file(root + "/" + project);
+    open_db(db_path, [&](Connection& conn) {
+      conn.exec("INSERT INTO scan_paths (path, last_scan) VALUES (?, 0)", root);
+    });
+    return root;
+  }
+
+  // Holds the catalogue's write lock: a sync that reaches its first write waits for it.
+  std::unique_ptr<SQLite::Database> lock_catalogue() {
+    auto db = std::make_unique<SQLite::Database>(db_path.toStdString(), SQLite::OPEN_READWRITE);
+    db->exec("BEGIN IMMEDIATE");
+    return db;
+  }
+};
+
+TEST_F(SyncCloseTest, SyncButtonReadsSyncingOnlyInEnglishAndStaysDisabledUntilTheEnd) {
+  add_root("one", "song.als");
+  auto window = open_window();
+  EXPECT_EQ(column(*window, W::COL_NAME), QStringList({"song.als"}));
+  auto lock = lock_catalogue();
+
+  window->start_sync();
+  EXPECT_EQ(window->sync_button->text(), "Syncing...");
+  EXPECT_FALSE(window->sync_button->isEnabled());
+  window->toggle_language();
+  EXPECT_EQ(window->sync_button->text(), "同步");
+  EXPECT_FALSE(window->sync_button->isEnabled());
+  window->toggle_language();
+  EXPECT_EQ(window->sync_button->text(), "Syncing...");
+
+  lock->exec("ROLLBACK");
+  wait_for_sync(*window);
+  EXPECT_EQ(window->sync_button->text(), "Sync");
+  EXPECT_TRUE(window->sync_button->isEnabled());
+}
+
+TEST_F(SyncCloseTest, SyncAskedForDuringASyncRunsOnceMoreAfterIt) {
+  add_root("one", "first.als");
+  auto window = open_window();
+  auto lock = lock_catalogue();
+  window->start_sync();
+  SyncWorker* running = window->sync_worker.get();
+  QTest::qWait(300);  // the running sync has read its roots and waits for the lock
+
+  // A folder added meanwhile, as the folders dialog would, then closing the dialog.
+  const QString second = home.file("roots/two");
+  write_file(second + "/second.als");
+  lock->exec("INSERT INTO scan_paths (path, last_scan) VALUES ('" + second.toStdString() + "', 0)");
+  window->start_sync();
+  window->start_sync();
+  EXPECT_EQ(window->sync_worker.get(), running);
+  EXPECT_TRUE(running->isRunning());
+  EXPECT_FALSE(window->sync_button->isEnabled());
+
+  lock->exec("COMMIT");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->sync_worker.get() != running; }, 10000));
+  wait_for_sync(*window);
+  QStringList names = column(*window, W::COL_NAME);
+  names.sort();
+  EXPECT_EQ(names, QStringList({"first.als", "second.als"}));
+  EXPECT_EQ(window->sync_button->text(), "Sync");
+}
+
+TEST_F(SyncCloseTest, CloseWithNoWorkerRunningSavesAndClosesAtOnce) {
+  auto window = open_window();
+  window->show();
+  window->search_input->setText("drum");
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(ui_settings().value("search_text").toString(), "drum");
+  EXPECT_EQ(ui_settings().value("favorites_only").toString(), "false");
+  EXPECT_EQ(ui_settings().value("status_value").toString(), "All");
+}
+
+TEST_F(SyncCloseTest, CloseWaitsForEveryWorkerConnectsEachOnceAndSavesOnlyAtTheFinalClose) {
+  auto window = open_window();
+  window->show();
+  window->search_input->setText("kept");
+  auto* worker = new StubbornWorker;
+  window->analyze_worker.reset(worker);
+  worker->start();
+
+  EXPECT_FALSE(window->close());
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->isEnabled());
+  EXPECT_TRUE(worker->isInterruptionRequested());
+  EXPECT_EQ(worker->finished_connections(), 1);
+  QTest::qWait(100);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(ui_settings().contains("search_text"));
+
+  worker->released = true;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+  EXPECT_EQ(ui_settings().value("search_text").toString(), "kept");
+}
+
+TEST_F(SyncCloseTest, CloseDuringASyncWaitsForItAndStartsNoRepeatedSync) {
+  add_root("one", "song.als");
+  auto window = open_window();
+  window->show();
+  auto lock = lock_catalogue();
+  window->start_sync();
+  SyncWorker* running = window->sync_worker.get();
+  window->start_sync();  // remembered, but dropped by the close
+
+  EXPECT_FALSE(window->close());
+  EXPECT_FALSE(window->isEnabled());
+  lock->exec("ROLLBACK");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+  EXPECT_EQ(window->sync_worker.get(), running);
+  EXPECT_TRUE(running->isFinished());
+}
+
+}  // namespace
+}  // namespace tracknook::test
