@@ -148,12 +148,14 @@ void TrackNookWindow::resizeEvent(QResizeEvent* event) {
   _logical_size = event->size();
 }
 
-void TrackNookWindow::changeEvent(QEvent* event) {
+// Scale and screen changes reach a widget's event() only; Qt does not pass them to changeEvent.
+bool TrackNookWindow::event(QEvent* event) {
   const bool scale_change = is_scale_change(event->type());
   if (scale_change) _pending_logical_size = _logical_size.value_or(size());
-  QMainWindow::changeEvent(event);
+  const bool handled = QMainWindow::event(event);
   if (scale_change && _pending_logical_size)
     QTimer::singleShot(0, this, &TrackNookWindow::_restore_logical_size);
+  return handled;
 }
 
 void TrackNookWindow::_restore_logical_size() {
