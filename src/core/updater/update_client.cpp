@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 #include <exception>
+#include <limits>
 #include <memory>
 
 #include "core/database/resource_path.h"
@@ -66,8 +67,8 @@ bool is_release_not_found(const QJsonObject& data) {
   return data.value(QLatin1String("error")) == QJsonValue(QStringLiteral("release_not_found"));
 }
 
-// Sends one GET and waits for the final answer; none on any failure to reach the service or to
-// read its answer. An error status is an answer; 404 keeps its body.
+// Sends one GET and waits for the final answer, redirects followed; none on any failure to reach
+// the service or to read its answer.
 std::optional<HttpAnswer> fetch(const QUrl& url, const QString& current_version,
                                 const QSslConfiguration& tls, std::chrono::milliseconds timeout) {
   QNetworkAccessManager manager;
@@ -91,15 +92,11 @@ std::optional<HttpAnswer> fetch(const QUrl& url, const QString& current_version,
   if (!status.isValid()) return std::nullopt;
   HttpAnswer answer;
   answer.status = status.toInt();
-  // Qt reports an error status as an error too; anything else is a broken exchange.
-  const bool status_error =
+  // Qt reports an error status as an error too. Only a 404's body can still mean "no release";
+  // every other error (a broken exchange, a time-out, another error status) gives none.
+  const bool not_found =
       reply->error() == QNetworkReply::ContentNotFoundError && answer.status == 404;
-  if (reply->error() != QNetworkReply::NoError && !status_error) {
-    if (answer.status >= 200 && answer.status < 300) return std::nullopt;
-    if (answer.status < 400) return std::nullopt;
-    answer.body.clear();
-    return answer;  // another error status: judged as such, body unused
-  }
+  if (reply->error() != QNetworkReply::NoError && !not_found) return std::nullopt;
   answer.content_type = reply->rawHeader("Content-Type");
   answer.body = reply->readAll();
   return answer;
