@@ -31,8 +31,6 @@ const QString LOGIC_BOUNCES_POLICY = QStringLiteral("logic_bounces");
 const QString BETA_CONSERVATIVE_POLICY = QStringLiteral("beta_conservative");
 const QString OWN_FOLDER = QStringLiteral(".");
 
-// --- Paths and folder listings -------------------------------------------------------------------
-
 // Paths cross between Qt and std::filesystem in the encoding QFile uses for the platform.
 fs::path to_fs_path(const QString& path) {
 #ifdef Q_OS_WIN
@@ -119,8 +117,6 @@ void append(CandidatePools& pools, CandidatePools&& more, bool with_generic = tr
                        std::make_move_iterator(more.generic.end()));
 }
 
-// --- Text ----------------------------------------------------------------------------------------
-
 bool is_letter(char32_t c) {
   switch (u_charType(static_cast<UChar32>(c))) {
     case U_UPPERCASE_LETTER:
@@ -195,8 +191,6 @@ std::optional<int> digits_value(const QString& digits) {
 }
 
 }  // namespace
-
-// --- Search --------------------------------------------------------------------------------------
 
 std::optional<QString> find_best_audio(const QString& project_path, const QString& daw_type) {
   const QFileInfo project(project_path);
@@ -359,8 +353,6 @@ QStringList _sibling_project_names(const QString& search_dir, const QString& cur
   }
   return names;
 }
-
-// --- Names ---------------------------------------------------------------------------------------
 
 QString _normalize_name(const QString& value) {
   const std::u32string folded = fold_case(nfkc(value)).toStdU32String();
