@@ -88,11 +88,12 @@ TEST_F(CatalogueLocation, PrefersTheFirstEditionThatNamesAnExistingFile) {
   make_old_catalogue(home.documents() + "/TrackNook_Advanced_Data/studio_advanced.db", "adv");
   QSettings("Studio", "TrackNookAdvanced")
       .setValue("db_path", home.file("gone/studio_advanced.db"));
-  const QString custom = home.file("Music/Catalogue/lite.db");
+  // A folder name outside ASCII, as in many user folders.
+  const QString custom = home.file("Música/Catalogue/lite.db");
   make_old_catalogue(custom, "custom");
   QSettings("Studio", "TrackNookLite").setValue("db_path", custom);
 
-  const QString expected = home.file("Music/Catalogue/studio_standard.db");
+  const QString expected = home.file("Música/Catalogue/studio_standard.db");
   EXPECT_EQ(get_db_path(config), expected);
   EXPECT_EQ(stored_db_path("TrackNookStandard"), expected);
   EXPECT_EQ(query_column(expected, "SELECT value FROM marker"), QStringList{"custom"});

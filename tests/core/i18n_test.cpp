@@ -10,6 +10,7 @@ namespace {
 TEST(Translate, LooksUpChineseOnlyForZh) {
   EXPECT_EQ(translate("Search", "zh"), "搜索");
   EXPECT_EQ(translate("Search", "en"), "Search");
+  EXPECT_EQ(translate("Search"), "Search");
   EXPECT_EQ(translate("Search", ""), "Search");
   EXPECT_EQ(translate("Search", "de"), "Search");
   EXPECT_EQ(translate("Update Now", "zh"), "Update Now");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "core/config.h"
@@ -25,6 +26,15 @@ TEST(Version, OtherSystemsTakeTheMacValues) {
   EXPECT_EQ(SUPPORTED_ARCHITECTURES, QStringList({"arm64", "x86_64"}));
   EXPECT_EQ(MIN_OS_VERSION, "15.0");
   EXPECT_TRUE(current_os_version().isEmpty());
+#endif
+}
+
+TEST(Version, MacReportsTheWholeProductVersion) {
+#ifdef Q_OS_MACOS
+  QProcess sw_vers;
+  sw_vers.start("sw_vers", {"-productVersion"});
+  ASSERT_TRUE(sw_vers.waitForFinished());
+  EXPECT_EQ(current_os_version(), QString::fromUtf8(sw_vers.readAllStandardOutput()).trimmed());
 #endif
 }
 

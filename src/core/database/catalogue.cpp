@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
-#include <filesystem>
 #include <utility>
 
 #include "core/database/catalogue_schema.h"
@@ -69,9 +68,8 @@ void copy_catalogue(const QString& source, const QString& target) {
             out.setFileTime(info.lastModified(), QFileDevice::FileModificationTime) &&
             out.setFileTime(info.lastRead(), QFileDevice::FileAccessTime);
   out.close();
-  std::error_code error;
-  if (ok) std::filesystem::rename(partial.toStdString(), target.toStdString(), error);
-  if (!ok || error) {
+  // Qt's own rename, so the names reach the system in the encoding QFile uses everywhere else.
+  if (!ok || !QFile::rename(partial, target)) {
     QFile::remove(partial);
     throw CatalogueError(QStringLiteral("Cannot copy %1 to %2").arg(source, target).toStdString());
   }
