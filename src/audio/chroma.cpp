@@ -3,6 +3,7 @@
 #include "audio/fft.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -14,7 +15,7 @@ constexpr double LOWEST_C_HZ = 32.703195662574829;  // C1
 constexpr int OCTAVES = 7;
 constexpr int BINS_PER_SEMITONE = 3;
 constexpr int BINS_PER_OCTAVE = 12 * BINS_PER_SEMITONE;
-constexpr int CHROMA_HOP = 1024;
+constexpr int CHROMA_HOP = 2048;
 // Each octave is processed at the lowest power-of-two fraction of the rate that keeps its top
 // bin below this fraction of the octave's rate, so every octave uses short kernels.
 constexpr double MAX_BIN_FRACTION = 0.4;
@@ -49,37 +50,52 @@ int next_power_of_two(int n) {
   return p;
 }
 
+// Sum over n = 0 .. length-1 of exp(i * beta * n), in closed form.
+std::complex<double> exponential_sum(double beta, int length) {
+  const double half = std::sin(beta / 2.0);
+  if (std::abs(half) < 1e-12) return static_cast<double>(length);
+  return std::polar(std::sin(beta * length / 2.0) / half, beta * (length - 1) / 2.0);
+}
+
 // Hann-windowed complex exponential of length Q * rate / f centred in an fft_size frame, turned
 // into its spectrum (only the bins around f, where it has weight), conjugated and scaled so that
-// a sinusoid of amplitude A gives a magnitude near A / 4 in every bin.
+// a sinusoid of amplitude A gives a magnitude near A / 4 in every bin. The window is a sum of
+// three complex exponentials, so each spectral value is a sum of three closed-form sums.
 SpectralKernel make_kernel(double hz, double rate, int fft_size, int pitch_class) {
+  constexpr double TWO_PI = 2.0 * std::numbers::pi;
   const int length = std::min(fft_size, static_cast<int>(std::ceil(Q * rate / hz)));
   const int start = (fft_size - length) / 2;
-  const double centre_bin = hz / rate * fft_size;
+  const double cycles = hz / rate;
+  const double centre_bin = cycles * fft_size;
   const int spread = static_cast<int>(std::ceil(4.0 * fft_size / length)) + 2;
   const int first = std::max(0, static_cast<int>(centre_bin) - spread);
   const int last = std::min(fft_size / 2, static_cast<int>(centre_bin) + spread);
 
+  const double step = TWO_PI / length;
+  const std::complex<double> shift_up = std::polar(0.25, std::numbers::pi / length);
   std::vector<std::complex<double>> spectrum(last - first + 1);
-  for (int n = 0; n < length; ++n) {
-    const double window = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (n + 0.5) / length);
-    const double position = start + n;
-    const double phase = 2.0 * std::numbers::pi * hz / rate * (n - length / 2.0);
-    for (int k = first; k <= last; ++k) {
-      const double angle = phase - 2.0 * std::numbers::pi * k * position / fft_size;
-      spectrum[k - first] += window * std::polar(1.0, angle);
-    }
+  for (int k = first; k <= last; ++k) {
+    const double alpha = TWO_PI * (cycles - static_cast<double>(k) / fft_size);
+    const std::complex<double> windowed =
+        0.5 * exponential_sum(alpha, length) - shift_up * exponential_sum(alpha + step, length) -
+        std::conj(shift_up) * exponential_sum(alpha - step, length);
+    const double phase = -TWO_PI * cycles * length / 2.0 - TWO_PI * k * start / fft_size;
+    spectrum[k - first] = std::polar(1.0, phase) * windowed;
   }
   double peak = 0.0;
   for (const auto& v : spectrum)
     peak = std::max(peak, std::abs(v));
-  // sum of the window is length / 2; the frame's inner product gets 1 / fft_size from Parseval
+  // The window sums to length / 2, and the frame's inner product gets 1 / fft_size (Parseval);
+  // a real sinusoid puts half its amplitude on the positive frequency.
   const double scale = 1.0 / (length / 2.0) / fft_size * 2.0;
   SpectralKernel kernel;
   kernel.pitch_class = pitch_class;
   int lo = static_cast<int>(spectrum.size()), hi = -1;
-  for (int i = 0; i < static_cast<int>(spectrum.size()); ++i)
-    if (std::abs(spectrum[i]) >= KERNEL_THRESHOLD * peak) lo = std::min(lo, i), hi = i;
+  for (int i = 0; i < static_cast<int>(spectrum.size()); ++i) {
+    if (std::abs(spectrum[i]) < KERNEL_THRESHOLD * peak) continue;
+    lo = std::min(lo, i);
+    hi = i;
+  }
   kernel.first_bin = first + lo;
   for (int i = lo; i <= hi; ++i)
     kernel.weights.push_back(Complex(std::conj(spectrum[i]) * scale));
@@ -107,51 +123,54 @@ std::vector<Octave> make_octaves(int rate) {
   return octaves;
 }
 
-bool is_smooth(int n) {
-  for (const int p : {2, 3, 5, 7})
-    while (n % p == 0)
-      n /= p;
-  return n == 1;
+// Half-band low-pass (Kaiser-windowed sinc): pass band to 0.18, stop band from 0.32 of the rate,
+// enough for the octave bins, which all lie below 0.4 of the halved rate. Only the odd taps
+// besides the centre are non-zero; HALF_BAND[i] is the tap at distance 2i + 1 from the centre.
+constexpr int HALF_BAND_TAPS = 12;
+
+std::array<float, HALF_BAND_TAPS> make_half_band() {
+  constexpr double BETA = 8.0;
+  const double span = 2.0 * HALF_BAND_TAPS;
+  auto bessel_i0 = [](double x) {
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 30; ++k) {
+      term *= (x / (2.0 * k)) * (x / (2.0 * k));
+      sum += term;
+    }
+    return sum;
+  };
+  std::array<float, HALF_BAND_TAPS> taps{};
+  for (int i = 0; i < HALF_BAND_TAPS; ++i) {
+    const double n = 2.0 * i + 1.0;
+    const double sinc = std::sin(std::numbers::pi * n / 2.0) / (std::numbers::pi * n);
+    const double ratio = n / span;
+    const double kaiser = bessel_i0(BETA * std::sqrt(1.0 - ratio * ratio)) / bessel_i0(BETA);
+    taps[i] = static_cast<float>(sinc * kaiser);
+  }
+  return taps;
 }
 
-// The signal at rate / decimation for every decimation used, by one FFT of the whole signal and
-// an inverse FFT of its low band for each rate (an ideal low-pass before decimating).
-class Decimator {
- public:
-  Decimator(const std::vector<float>& signal, int max_decimation) {
-    const int n = static_cast<int>(signal.size());
-    int blocks = std::max(1, (n + max_decimation - 1) / max_decimation);
-    while (!is_smooth(blocks))
-      ++blocks;
-    size_ = blocks * max_decimation;
-    RealFft fft(size_);
-    std::copy(signal.begin(), signal.end(), fft.input());
-    std::fill(fft.input() + n, fft.input() + size_, 0.0f);
-    fft.forward();
-    spectrum_.assign(fft.output(), fft.output() + fft.bins());
-    length_ = n;
+// The signal low-passed and decimated by two (zeros assumed beyond both ends).
+std::vector<float> halve(const std::vector<float>& x) {
+  static const std::array<float, HALF_BAND_TAPS> taps = make_half_band();
+  const int n = static_cast<int>(x.size());
+  const int reach = 2 * HALF_BAND_TAPS - 1;
+  auto sample = [&](int i) { return i >= 0 && i < n ? x[i] : 0.0f; };
+  std::vector<float> y((n + 1) / 2);
+  for (int m = 0; m < static_cast<int>(y.size()); ++m) {
+    const int c = 2 * m;
+    float sum = 0.5f * x[c];
+    if (c >= reach && c + reach < n) {
+      for (int i = 0; i < HALF_BAND_TAPS; ++i)
+        sum += taps[i] * (x[c - 2 * i - 1] + x[c + 2 * i + 1]);
+    } else {
+      for (int i = 0; i < HALF_BAND_TAPS; ++i)
+        sum += taps[i] * (sample(c - 2 * i - 1) + sample(c + 2 * i + 1));
+    }
+    y[m] = sum;
   }
-
-  std::vector<float> at(int decimation) const {
-    const int size = size_ / decimation;
-    RealFft fft(size);
-    const int bins = fft.bins();
-    std::copy(spectrum_.begin(), spectrum_.begin() + bins, fft.output());
-    if (decimation > 1) fft.output()[bins - 1] = 0.0f;  // the new Nyquist bin
-    fft.inverse();
-    const float scale = 1.0f / size_;
-    const int kept = (length_ + decimation - 1) / decimation;
-    std::vector<float> out(fft.input(), fft.input() + kept);
-    for (float& v : out)
-      v *= scale;
-    return out;
-  }
-
- private:
-  int size_ = 0;
-  int length_ = 0;
-  std::vector<Complex> spectrum_;
-};
+  return y;
+}
 
 }  // namespace
 
@@ -166,11 +185,15 @@ Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
   int max_decimation = 1;
   for (const Octave& o : octaves)
     max_decimation = std::max(max_decimation, o.decimation);
-  const Decimator decimator(signal, max_decimation);
+  // The signal at every power-of-two fraction of the rate an octave needs, by repeated halving.
+  std::vector<std::vector<float>> levels{signal};
+  while ((1 << (levels.size() - 1)) < max_decimation)
+    levels.push_back(halve(levels.back()));
 
   std::vector<float> folded(static_cast<std::size_t>(PITCH_CLASSES) * chroma.frames, 0.0f);
   for (const Octave& octave : octaves) {
-    const std::vector<float> x = decimator.at(octave.decimation);
+    const std::vector<float>& x =
+        levels[std::countr_zero(static_cast<unsigned>(octave.decimation))];
     const int length = static_cast<int>(x.size());
     RealFft fft(octave.fft_size);
     const int half = octave.fft_size / 2;
