@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+#include "isolated.h"
+
 namespace {
 
 void print_result(const QString& path, const tracknook::AnalysisResult& result, qint64 ms) {
@@ -21,6 +23,7 @@ void print_result(const QString& path, const tracknook::AnalysisResult& result, 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto exit_code = run_isolated_mode(argc, argv)) return *exit_code;
   QCoreApplication app(argc, argv);
   const QStringList files = app.arguments().mid(1);
   if (files.isEmpty()) {
