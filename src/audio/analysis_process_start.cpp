@@ -46,8 +46,13 @@ int run_analysis_process(int argc, char** argv, AnalyzeFunction analyze) {
     std::fprintf(stderr, "%s: %s\n", argv[0], qPrintable(error));
     return 2;
   }
-  // Each "[*]" and "[!]" line leaves at once, so that a crash loses none of them.
+  // Each "[*]" and "[!]" line leaves at once, so that a crash loses none of them (the Windows C
+  // library treats line buffering as full buffering).
+#ifdef _WIN32
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+#else
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+#endif
   try {
     _analysis_process_main(PipeEnd(pipes->request_read), PipeEnd(pipes->reply_write), analyze);
   } catch (const std::exception& error) {
