@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <map>
@@ -237,6 +239,24 @@ TEST_F(AnalyzeWorkerTest, AnyOtherFailureRollsBackTheWholeBatchAndStillFinishesL
     open_db(db_path, [](Connection& db) { db.database().exec("DROP TRIGGER IF EXISTS fail"); });
     failing_audio_path.clear();
   }
+}
+
+// Without an audio chooser of its own, the worker analyses the file that find_best_audio picks.
+TEST_F(AnalyzeWorkerTest, AnalysesTheAudioFileChosenBesideTheProject) {
+  const QString folder = dir.filePath("Song Project");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (const char* name : {"Song.als", "Song.wav"}) {
+    QFile file(folder + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const QString project_path = folder + "/Song.als";
+  add(project_path, "Ableton", "-", "-", "");
+  AnalyzeWorker worker({project_path}, db_path, CHILD);
+  testing::internal::CaptureStdout();
+  worker.start();
+  worker.wait();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(project(project_path), (Project{"120", "Song", folder + "/Song.wav", "120"}));
 }
 
 TEST_F(AnalyzeWorkerTest, ACatalogueThatCannotBeOpenedEndsTheBatchWithTheErrorLine) {
