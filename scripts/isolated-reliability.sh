@@ -3,8 +3,9 @@
 # `tracknook-analyze --isolated`; reports lines, Err results, lost analysis processes, crash
 # lines and time, and fails when the parent failed, a file got no line, or a child remains.
 #   scripts/isolated-reliability.sh [COUNT]      (TOOL=path overrides build/tracknook-analyze)
-# CRASH_EVERY=SECONDS also sends SIGSEGV to the run's current analysis process at that interval,
-# so that crashes happen even when the decoder survives every file.
+# SEED=N picks another set of corrupt files. CRASH_EVERY=SECONDS also sends SIGSEGV to the run's
+# current analysis process at that interval, so that crashes happen even when the decoder
+# survives every file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tool=${TOOL:-build/tracknook-analyze}
@@ -12,7 +13,7 @@ count=${1:-240}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 scripts/make-corrupt-audio.py "$work/files" "$count"
+python3 scripts/make-corrupt-audio.py "$work/files" "$count" --seed "${SEED:-6}"
 start=$(date +%s%N)
 set +e
 "$tool" --isolated "$work"/files/* >"$work/out.txt" 2>"$work/err.txt" &
