@@ -79,29 +79,28 @@ double estimate_tempo(const std::vector<float>& envelope, int rate, int hop,
   const std::vector<double> acf = mean_autocorrelation(envelope, window, max_lag);
 
   auto bpm_of_lag = [&](double lag) { return 60.0 * frame_rate / lag; };
-  // Candidates are the local maxima of the autocorrelation; the prior only chooses among them,
-  // so that it never drags a broad peak off its top towards the prior's centre.
-  int best = 0;
+  // Candidates are the local maxima of the autocorrelation, each placed between whole lags by a
+  // parabola through it and its neighbours; the prior only chooses among them, so that it never
+  // drags a broad peak off its top towards the prior's centre.
+  double best_lag = 0.0;
   double best_score = -INFINITY;
   for (int lag = 2; lag < max_lag; ++lag) {
-    const double bpm = bpm_of_lag(lag);
-    if (bpm >= MAX_TEMPO_BPM || !(acf[lag] > 0.0)) continue;
-    if (!(acf[lag] > acf[lag - 1] && acf[lag] >= acf[lag + 1])) continue;
+    const double left = acf[lag - 1], centre = acf[lag], right = acf[lag + 1];
+    if (!(centre > 0.0 && centre > left && centre >= right)) continue;
+    const double curvature = left - 2.0 * centre + right;
+    const double shift =
+        curvature < 0.0 ? std::clamp(0.5 * (left - right) / curvature, -0.5, 0.5) : 0.0;
+    const double height = centre - 0.25 * (left - right) * shift;
+    const double bpm = bpm_of_lag(lag + shift);
+    if (bpm >= MAX_TEMPO_BPM) continue;
     const double octaves = std::log2(bpm / PRIOR_CENTRE_BPM) / PRIOR_OCTAVES;
-    const double score = std::log(acf[lag]) - 0.5 * octaves * octaves;
+    const double score = std::log(height) - 0.5 * octaves * octaves;
     if (score > best_score) {
       best_score = score;
-      best = lag;
+      best_lag = lag + shift;
     }
   }
-  if (best == 0) return 0.0;
-
-  // Parabolic interpolation through the peak and its neighbours places it between whole lags.
-  const double left = acf[best - 1], centre = acf[best], right = acf[best + 1];
-  const double curvature = left - 2.0 * centre + right;
-  double lag = best;
-  if (curvature < 0.0) lag += std::clamp(0.5 * (left - right) / curvature, -0.5, 0.5);
-  return bpm_of_lag(lag);
+  return best_lag > 0.0 ? bpm_of_lag(best_lag) : 0.0;
 }
 
 int median_bpm(double first, double second) {
