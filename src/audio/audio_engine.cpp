@@ -32,8 +32,8 @@ void print_line(const QString& line) {
 AnalysisResult analyze(const QString& file_path) {
   const std::optional<QString> named_bpm = _bpm_from_filename(QFileInfo(file_path).fileName());
   const double duration = audio_duration(file_path);
-  const double offset = duration > LONG_FILE_SECONDS ? LONG_FILE_OFFSET_SECONDS : 0.0;
-  const std::vector<float> signal = decode_audio(file_path, offset, WINDOW_SECONDS, ANALYSIS_RATE);
+  const std::vector<float> signal =
+      decode_audio(file_path, analysis_window_offset(duration), WINDOW_SECONDS, ANALYSIS_RATE);
 
   QString bpm;
   if (named_bpm) {
@@ -62,6 +62,10 @@ AnalysisResult analyze_audio(const QString& file_path) {
     print_line(QStringLiteral("[!] Analyze Error: unknown error"));
   }
   return {ANALYSIS_ERROR, ANALYSIS_ERROR};
+}
+
+double analysis_window_offset(double duration_seconds) {
+  return duration_seconds > LONG_FILE_SECONDS ? LONG_FILE_OFFSET_SECONDS : 0.0;
 }
 
 std::optional<QString> _bpm_from_filename(const QString& filename) {

@@ -12,10 +12,17 @@ namespace tracknook {
 namespace {
 
 constexpr double LOWEST_C_HZ = 32.703195662574829;  // C1
-constexpr int OCTAVES = 7;
+constexpr int OCTAVES = 6;  // C1 to B6: fundamentals of nearly all tonal material
 constexpr int BINS_PER_SEMITONE = 3;
 constexpr int BINS_PER_OCTAVE = 12 * BINS_PER_SEMITONE;
 constexpr int CHROMA_HOP = 2048;
+// The third and fifth harmonics of a note sound 19 and 28 semitones above it (a twelfth and two
+// octaves plus a major third): they pull a plain chromagram towards the dominant and the major
+// mode. Each semitone loses these fractions of the magnitudes found that far below it.
+constexpr int THIRD_HARMONIC_SEMITONES = 19;
+constexpr int FIFTH_HARMONIC_SEMITONES = 28;
+constexpr float THIRD_HARMONIC_WEIGHT = 0.9f;
+constexpr float FIFTH_HARMONIC_WEIGHT = 0.4f;
 // Each octave is processed at the lowest power-of-two fraction of the rate that keeps its top
 // bin below this fraction of the octave's rate, so every octave uses short kernels.
 constexpr double MAX_BIN_FRACTION = 0.4;
@@ -178,7 +185,8 @@ Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
   Chromagram chroma;
   if (signal.empty() || rate <= 0) return chroma;
   const int n = static_cast<int>(signal.size());
-  chroma.frames = 1 + n / CHROMA_HOP;
+  const int hop = CHROMA_HOP;
+  chroma.frames = 1 + n / hop;
   chroma.values.assign(static_cast<std::size_t>(PITCH_CLASSES) * chroma.frames, 0.0f);
 
   const std::vector<Octave> octaves = make_octaves(rate);
@@ -186,20 +194,25 @@ Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
   for (const Octave& o : octaves)
     max_decimation = std::max(max_decimation, o.decimation);
   // The signal at every power-of-two fraction of the rate an octave needs, by repeated halving.
-  std::vector<std::vector<float>> levels{signal};
-  while ((1 << (levels.size() - 1)) < max_decimation)
-    levels.push_back(halve(levels.back()));
+  std::vector<std::vector<float>> halved;
+  for (int d = 2; d <= max_decimation; d *= 2)
+    halved.push_back(halve(halved.empty() ? signal : halved.back()));
 
-  std::vector<float> folded(static_cast<std::size_t>(PITCH_CLASSES) * chroma.frames, 0.0f);
-  for (const Octave& octave : octaves) {
+  const int semitones = 12 * static_cast<int>(octaves.size());
+  // Magnitude per semitone (its three bins merged) and frame.
+  std::vector<float> notes(static_cast<std::size_t>(semitones) * chroma.frames, 0.0f);
+  for (std::size_t o = 0; o < octaves.size(); ++o) {
+    const Octave& octave = octaves[o];
     const std::vector<float>& x =
-        levels[std::countr_zero(static_cast<unsigned>(octave.decimation))];
+        octave.decimation == 1
+            ? signal
+            : halved[std::countr_zero(static_cast<unsigned>(octave.decimation)) - 1];
     const int length = static_cast<int>(x.size());
     RealFft fft(octave.fft_size);
     const int half = octave.fft_size / 2;
     for (int t = 0; t < chroma.frames; ++t) {
       const int centre =
-          static_cast<int>(std::lround(static_cast<double>(t) * CHROMA_HOP / octave.decimation));
+          static_cast<int>(std::lround(static_cast<double>(t) * hop / octave.decimation));
       float* in = fft.input();
       for (int i = 0; i < octave.fft_size; ++i) {
         const int s = centre - half + i;
@@ -207,24 +220,33 @@ Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
       }
       fft.forward();
       const Complex* spectrum = fft.output();
+      float* frame_notes = &notes[static_cast<std::size_t>(t) * semitones + 12 * o];
       for (const SpectralKernel& kernel : octave.kernels) {
         Complex sum = 0.0f;
         for (std::size_t k = 0; k < kernel.weights.size(); ++k)
           sum += spectrum[kernel.first_bin + k] * kernel.weights[k];
-        folded[static_cast<std::size_t>(kernel.pitch_class) * chroma.frames + t] += std::abs(sum);
+        frame_notes[kernel.pitch_class] += std::abs(sum);
       }
     }
   }
 
   for (int t = 0; t < chroma.frames; ++t) {
-    float peak = 0.0f;
-    for (int p = 0; p < PITCH_CLASSES; ++p)
-      peak = std::max(peak, folded[static_cast<std::size_t>(p) * chroma.frames + t]);
-    if (!(peak > 0.0f)) continue;
-    for (int p = 0; p < PITCH_CLASSES; ++p) {
-      const std::size_t i = static_cast<std::size_t>(p) * chroma.frames + t;
-      chroma.values[i] = folded[i] / peak;
+    const float* frame = &notes[static_cast<std::size_t>(t) * semitones];
+    float folded[PITCH_CLASSES] = {};
+    for (int s = 0; s < semitones; ++s) {
+      float v = frame[s];
+      if (s >= THIRD_HARMONIC_SEMITONES)
+        v -= THIRD_HARMONIC_WEIGHT * frame[s - THIRD_HARMONIC_SEMITONES];
+      if (s >= FIFTH_HARMONIC_SEMITONES)
+        v -= FIFTH_HARMONIC_WEIGHT * frame[s - FIFTH_HARMONIC_SEMITONES];
+      folded[s % 12] += std::max(v, 0.0f);
     }
+    float peak = 0.0f;
+    for (float v : folded)
+      peak = std::max(peak, v);
+    if (!(peak > 0.0f)) continue;
+    for (int p = 0; p < PITCH_CLASSES; ++p)
+      chroma.values[static_cast<std::size_t>(p) * chroma.frames + t] = folded[p] / peak;
   }
   return chroma;
 }

@@ -45,17 +45,25 @@ double pearson(const std::array<double, 12>& x, const std::array<double, 12>& y)
   return sxy / std::sqrt(sxx * syy);
 }
 
-QString estimate_key(const std::array<double, 12>& sums) {
-  std::array<double, 12> major{}, minor{};
+KeyCorrelations key_correlations(const std::array<double, 12>& sums) {
+  KeyCorrelations correlations;
   for (int i = 0; i < 12; ++i) {
-    major[i] = pearson(sums, rotated(MAJOR_PROFILE, i));
-    minor[i] = pearson(sums, rotated(MINOR_PROFILE, i));
+    correlations.major[i] = pearson(sums, rotated(MAJOR_PROFILE, i));
+    correlations.minor[i] = pearson(sums, rotated(MINOR_PROFILE, i));
   }
-  const Best best_major = first_maximum(major);
-  const Best best_minor = first_maximum(minor);
+  return correlations;
+}
+
+QString key_from_correlations(const KeyCorrelations& correlations) {
+  const Best best_major = first_maximum(correlations.major);
+  const Best best_minor = first_maximum(correlations.minor);
   if (best_major.value > best_minor.value)
     return QString::fromLatin1(KEY_NAMES[best_major.index]) + QStringLiteral(" Maj");
   return QString::fromLatin1(KEY_NAMES[best_minor.index]) + QStringLiteral(" Min");
+}
+
+QString estimate_key(const std::array<double, 12>& sums) {
+  return key_from_correlations(key_correlations(sums));
 }
 
 }  // namespace tracknook

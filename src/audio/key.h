@@ -17,6 +17,17 @@ inline constexpr std::array<double, 12> MINOR_PROFILE = {6.33, 2.68, 3.52, 5.38,
 // Pearson correlation coefficient; NaN when either side is constant.
 double pearson(const std::array<double, 12>& x, const std::array<double, 12>& y);
 
+// Correlations of the sums with the major and minor profile rotated to each tonic (index i has
+// its tonic on pitch class i).
+struct KeyCorrelations {
+  std::array<double, 12> major{};
+  std::array<double, 12> minor{};
+};
+KeyCorrelations key_correlations(const std::array<double, 12>& sums);
+
+// The key text the correlations choose (see estimate_key).
+QString key_from_correlations(const KeyCorrelations& correlations);
+
 // "<name> Maj" when the best major correlation is strictly greater than the best minor one,
 // otherwise "<name> Min"; the first (lowest) pitch class wins ties and NaN never wins, so equal
 // sums (silence) give "C Min".

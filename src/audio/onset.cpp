@@ -24,9 +24,10 @@ double mel_to_hz(double mel) {
                          : MEL_BREAK_HZ * std::exp(MEL_LOG_STEP * (mel - MEL_BREAK));
 }
 
-// Log power in decibels with a floor, as the flux is taken on a perceptual (log) scale.
-constexpr float POWER_FLOOR = 1e-10f;
-constexpr float DYNAMIC_RANGE_DB = 80.0f;
+// The flux is taken on log(1 + COMPRESSION * power / loudest power): logarithmic for all but the
+// quietest sounds, like loudness, yet milder than decibels, so an accented beat keeps more of its
+// lead over softer notes between beats. Relative to the loudest value, it ignores the level.
+constexpr float COMPRESSION = 1000.0f;
 
 }  // namespace
 
@@ -72,7 +73,7 @@ std::vector<float> onset_strength(const std::vector<float>& signal, int rate) {
   std::vector<float> power(fft.bins());
   std::vector<float> mel(static_cast<std::size_t>(frames) * ONSET_MEL_BANDS);
 
-  float peak_db = -1e30f;
+  float loudest = 0.0f;
   for (int t = 0; t < frames; ++t) {
     // Frames are centred: frame t covers samples t*hop - half ... t*hop + half, zeros outside.
     const int start = t * ONSET_HOP - half;
@@ -91,14 +92,14 @@ std::vector<float> onset_strength(const std::vector<float>& signal, int rate) {
       float sum = 0.0f;
       for (std::size_t j = 0; j < band.weights.size(); ++j)
         sum += band.weights[j] * power[band.first_bin + j];
-      const float db = 10.0f * std::log10(std::max(sum, POWER_FLOOR));
-      row[b] = db;
-      peak_db = std::max(peak_db, db);
+      row[b] = sum;
+      loudest = std::max(loudest, sum);
     }
   }
-  const float floor_db = peak_db - DYNAMIC_RANGE_DB;
+  if (!(loudest > 0.0f)) return std::vector<float>(frames, 0.0f);
+  const float scale = COMPRESSION / loudest;
   for (float& v : mel)
-    v = std::max(v, floor_db);
+    v = std::log1p(scale * v);
 
   std::vector<float> envelope(frames, 0.0f);
   for (int t = 1; t < frames; ++t) {

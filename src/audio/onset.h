@@ -1,4 +1,5 @@
-// Onset strength: how much new energy each analysis frame brings, from a log-power mel spectrogram.
+// Onset strength: how much new energy each analysis frame brings, from a log-compressed mel
+// spectrogram.
 #pragma once
 
 #include <vector>
@@ -10,8 +11,8 @@ inline constexpr int ONSET_HOP = 512;
 inline constexpr int ONSET_MEL_BANDS = 128;
 
 // One value per frame of ONSET_HOP samples (frames centred on multiples of the hop): the mean
-// over mel bands of the rise in log power from the previous frame, negative rises counted as 0.
-// Empty for an empty signal.
+// over mel bands of the rise in log-compressed power from the previous frame, negative rises
+// counted as 0. Empty for an empty signal; all zeros for silence.
 std::vector<float> onset_strength(const std::vector<float>& signal, int rate);
 
 // Slaney-style mel filter bank for an FFT of fft_size at rate: bands x (fft_size / 2 + 1) weights.

@@ -9,7 +9,9 @@ namespace tracknook {
 namespace {
 
 constexpr double PRIOR_CENTRE_BPM = 120.0;
-constexpr double PRIOR_OCTAVES = 1.0;  // standard deviation of the log-normal prior
+// Standard deviation of the log-normal prior: broad, so that it decides between tempo octaves
+// whose peaks are about equally strong and leaves clearly stronger peaks alone.
+constexpr double PRIOR_OCTAVES = 1.25;
 constexpr double MAX_TEMPO_BPM = 320.0;
 constexpr double MIN_TEMPO_BPM = 30.0;
 // Windows of the tempogram are taken every few frames: neighbouring windows overlap almost
@@ -77,25 +79,28 @@ double estimate_tempo(const std::vector<float>& envelope, int rate, int hop,
   const std::vector<double> acf = mean_autocorrelation(envelope, window, max_lag);
 
   auto bpm_of_lag = [&](double lag) { return 60.0 * frame_rate / lag; };
-  std::vector<double> score(max_lag + 1, -INFINITY);
-  for (int lag = 1; lag <= max_lag; ++lag) {
-    const double bpm = bpm_of_lag(lag);
+  // Candidates are the local maxima of the autocorrelation, each placed between whole lags by a
+  // parabola through it and its neighbours; the prior only chooses among them, so that it never
+  // drags a broad peak off its top towards the prior's centre.
+  double best_lag = 0.0;
+  double best_score = -INFINITY;
+  for (int lag = 2; lag < max_lag; ++lag) {
+    const double left = acf[lag - 1], centre = acf[lag], right = acf[lag + 1];
+    if (!(centre > 0.0 && centre > left && centre >= right)) continue;
+    const double curvature = left - 2.0 * centre + right;
+    const double shift =
+        curvature < 0.0 ? std::clamp(0.5 * (left - right) / curvature, -0.5, 0.5) : 0.0;
+    const double height = centre - 0.25 * (left - right) * shift;
+    const double bpm = bpm_of_lag(lag + shift);
     if (bpm >= MAX_TEMPO_BPM) continue;
     const double octaves = std::log2(bpm / PRIOR_CENTRE_BPM) / PRIOR_OCTAVES;
-    score[lag] = std::log1p(1e6 * std::max(0.0, acf[lag])) - 0.5 * octaves * octaves;
+    const double score = std::log(height) - 0.5 * octaves * octaves;
+    if (score > best_score) {
+      best_score = score;
+      best_lag = lag + shift;
+    }
   }
-  const int best = static_cast<int>(std::max_element(score.begin(), score.end()) - score.begin());
-  if (!std::isfinite(score[best]) || acf[best] <= 0.0) return 0.0;
-
-  // Parabolic interpolation through the peak and its neighbours places it between whole lags.
-  double lag = best;
-  if (best > 1 && best < max_lag && std::isfinite(score[best - 1]) &&
-      std::isfinite(score[best + 1])) {
-    const double left = score[best - 1], centre = score[best], right = score[best + 1];
-    const double curvature = left - 2.0 * centre + right;
-    if (curvature < 0.0) lag += std::clamp(0.5 * (left - right) / curvature, -0.5, 0.5);
-  }
-  return bpm_of_lag(lag);
+  return best_lag > 0.0 ? bpm_of_lag(best_lag) : 0.0;
 }
 
 int median_bpm(double first, double second) {
