@@ -19,6 +19,10 @@ inline const QString ANALYSIS_ERROR = QStringLiteral("Err");
 // ("Err", "Err") and one "[!] Analyze Error: ..." line on standard output.
 AnalysisResult analyze_audio(const QString& file_path);
 
+// Where the analysed window starts in a file of the given duration: 15 s into files longer than
+// 45 s, otherwise at the start.
+double analysis_window_offset(double duration_seconds);
+
 // The BPM digits written in a file name ("Song 128bpm.wav" gives "128"), or none.
 std::optional<QString> _bpm_from_filename(const QString& filename);
 

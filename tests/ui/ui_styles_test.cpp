@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStyle>
 #include <QStringList>
+#include <QStyle>
 #include <QWidget>
 
 namespace tracknook {

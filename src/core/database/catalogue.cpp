@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
-#include <filesystem>
 #include <utility>
 
 #include "core/database/catalogue_schema.h"
@@ -69,9 +68,8 @@ void copy_catalogue(const QString& source, const QString& target) {
             out.setFileTime(info.lastModified(), QFileDevice::FileModificationTime) &&
             out.setFileTime(info.lastRead(), QFileDevice::FileAccessTime);
   out.close();
-  std::error_code error;
-  if (ok) std::filesystem::rename(partial.toStdString(), target.toStdString(), error);
-  if (!ok || error) {
+  // Qt's own rename, so the names reach the system in the encoding QFile uses everywhere else.
+  if (!ok || !QFile::rename(partial, target)) {
     QFile::remove(partial);
     throw CatalogueError(QStringLiteral("Cannot copy %1 to %2").arg(source, target).toStdString());
   }
@@ -180,7 +178,7 @@ void init_db(const AppConfig& config) {
   make_folder(QFileInfo(path).path());
   try {
     open_db(path, [&](Connection& conn) {
-      for (const char* statement : SCHEMA_STATEMENTS)
+      for (const char* statement : TABLE_STATEMENTS)
         conn.database().exec(statement);
       _ensure_column(conn, "projects", "bpm", "TEXT", "'-'");
       _ensure_column(conn, "projects", "key_sig", "TEXT", "'-'");
@@ -189,6 +187,8 @@ void init_db(const AppConfig& config) {
       _ensure_column(conn, "projects", "notes", "TEXT", "''");
       _ensure_column(conn, "projects", "analyzed_audio", "TEXT", "''");
       _ensure_column(conn, "projects", "detected_bpm", "TEXT", "'-'");
+      for (const char* statement : INDEX_STATEMENTS)
+        conn.database().exec(statement);
       _normalize_blank_values(conn);
       _migrate_legacy_tags(conn);
       _restore_accidental_defaults_once(conn, config);

@@ -1,0 +1,79 @@
+#include "audio/audio_engine.h"
+
+#include "audio/chroma.h"
+#include "audio/decode.h"
+#include "audio/key.h"
+#include "audio/onset.h"
+#include "audio/tempo.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <exception>
+
+namespace tracknook {
+namespace {
+
+constexpr double LONG_FILE_SECONDS = 45.0;
+constexpr double LONG_FILE_OFFSET_SECONDS = 15.0;
+constexpr double WINDOW_SECONDS = 30.0;
+constexpr int ANALYSIS_RATE = 22050;
+constexpr double SHORT_TEMPO_WINDOW_SECONDS = 8.0;
+constexpr double LONG_TEMPO_WINDOW_SECONDS = 12.0;
+
+void print_line(const QString& line) {
+  const QByteArray bytes = line.toUtf8();
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+AnalysisResult analyze(const QString& file_path) {
+  const std::optional<QString> named_bpm = _bpm_from_filename(QFileInfo(file_path).fileName());
+  const double duration = audio_duration(file_path);
+  const std::vector<float> signal =
+      decode_audio(file_path, analysis_window_offset(duration), WINDOW_SECONDS, ANALYSIS_RATE);
+
+  QString bpm;
+  if (named_bpm) {
+    bpm = *named_bpm;
+  } else {
+    const std::vector<float> envelope = onset_strength(signal, ANALYSIS_RATE);
+    const double short_window =
+        estimate_tempo(envelope, ANALYSIS_RATE, ONSET_HOP, SHORT_TEMPO_WINDOW_SECONDS);
+    const double long_window =
+        estimate_tempo(envelope, ANALYSIS_RATE, ONSET_HOP, LONG_TEMPO_WINDOW_SECONDS);
+    bpm = QString::number(median_bpm(short_window, long_window));
+  }
+  const QString key = estimate_key(chroma_sums(chroma_cqt(signal, ANALYSIS_RATE)));
+  return {bpm, key};
+}
+
+}  // namespace
+
+AnalysisResult analyze_audio(const QString& file_path) {
+  try {
+    print_line(QStringLiteral("[*] Analyzing Audio: ") + file_path);
+    return analyze(file_path);
+  } catch (const std::exception& error) {
+    print_line(QStringLiteral("[!] Analyze Error: ") + QString::fromUtf8(error.what()));
+  } catch (...) {
+    print_line(QStringLiteral("[!] Analyze Error: unknown error"));
+  }
+  return {ANALYSIS_ERROR, ANALYSIS_ERROR};
+}
+
+double analysis_window_offset(double duration_seconds) {
+  return duration_seconds > LONG_FILE_SECONDS ? LONG_FILE_OFFSET_SECONDS : 0.0;
+}
+
+std::optional<QString> _bpm_from_filename(const QString& filename) {
+  static const QRegularExpression pattern(QStringLiteral("(\\d{2,3})\\s*bpm"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+  const QRegularExpressionMatch match = pattern.match(filename.toLower());
+  if (!match.hasMatch()) return std::nullopt;
+  return match.captured(1);
+}
+
+}  // namespace tracknook

@@ -1,0 +1,262 @@
+#include "audio/chroma.h"
+
+#include "audio/fft.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace tracknook {
+namespace {
+
+constexpr double LOWEST_C_HZ = 32.703195662574829;  // C1
+constexpr int OCTAVES = 6;  // C1 to B6: fundamentals of nearly all tonal material
+constexpr int BINS_PER_SEMITONE = 3;
+constexpr int BINS_PER_OCTAVE = 12 * BINS_PER_SEMITONE;
+constexpr int CHROMA_HOP = 2048;
+// The third and fifth harmonics of a note sound 19 and 28 semitones above it (a twelfth and two
+// octaves plus a major third): they pull a plain chromagram towards the dominant and the major
+// mode. Each semitone loses these fractions of the magnitudes found that far below it.
+constexpr int THIRD_HARMONIC_SEMITONES = 19;
+constexpr int FIFTH_HARMONIC_SEMITONES = 28;
+constexpr float THIRD_HARMONIC_WEIGHT = 0.9f;
+constexpr float FIFTH_HARMONIC_WEIGHT = 0.4f;
+// Each octave is processed at the lowest power-of-two fraction of the rate that keeps its top
+// bin below this fraction of the octave's rate, so every octave uses short kernels.
+constexpr double MAX_BIN_FRACTION = 0.4;
+// Spectral kernel weights below this fraction of a kernel's peak are dropped.
+constexpr double KERNEL_THRESHOLD = 0.005;
+
+using Complex = std::complex<float>;
+const double Q = 1.0 / (std::pow(2.0, 1.0 / BINS_PER_OCTAVE) - 1.0);
+
+struct SpectralKernel {
+  int pitch_class = 0;
+  int first_bin = 0;
+  std::vector<Complex> weights;  // conjugated, scaled for one frame's FFT
+};
+
+struct Octave {
+  int decimation = 1;
+  int fft_size = 0;
+  std::vector<SpectralKernel> kernels;
+};
+
+// Bin b of an octave lies b - 1 thirds of a semitone above the octave's C, so the three bins of
+// each semitone are centred on it.
+double bin_hz(int octave, int bin) {
+  return LOWEST_C_HZ * std::pow(2.0, octave + (bin - 1.0) / BINS_PER_OCTAVE);
+}
+
+int next_power_of_two(int n) {
+  int p = 1;
+  while (p < n)
+    p *= 2;
+  return p;
+}
+
+// Sum over n = 0 .. length-1 of exp(i * beta * n), in closed form.
+std::complex<double> exponential_sum(double beta, int length) {
+  const double half = std::sin(beta / 2.0);
+  if (std::abs(half) < 1e-12) return static_cast<double>(length);
+  return std::polar(std::sin(beta * length / 2.0) / half, beta * (length - 1) / 2.0);
+}
+
+// Hann-windowed complex exponential of length Q * rate / f centred in an fft_size frame, turned
+// into its spectrum (only the bins around f, where it has weight), conjugated and scaled so that
+// a sinusoid of amplitude A gives a magnitude near A / 4 in every bin. The window is a sum of
+// three complex exponentials, so each spectral value is a sum of three closed-form sums.
+SpectralKernel make_kernel(double hz, double rate, int fft_size, int pitch_class) {
+  constexpr double TWO_PI = 2.0 * std::numbers::pi;
+  const int length = std::min(fft_size, static_cast<int>(std::ceil(Q * rate / hz)));
+  const int start = (fft_size - length) / 2;
+  const double cycles = hz / rate;
+  const double centre_bin = cycles * fft_size;
+  const int spread = static_cast<int>(std::ceil(4.0 * fft_size / length)) + 2;
+  const int first = std::max(0, static_cast<int>(centre_bin) - spread);
+  const int last = std::min(fft_size / 2, static_cast<int>(centre_bin) + spread);
+
+  const double step = TWO_PI / length;
+  const std::complex<double> shift_up = std::polar(0.25, std::numbers::pi / length);
+  std::vector<std::complex<double>> spectrum(last - first + 1);
+  for (int k = first; k <= last; ++k) {
+    const double alpha = TWO_PI * (cycles - static_cast<double>(k) / fft_size);
+    const std::complex<double> windowed =
+        0.5 * exponential_sum(alpha, length) - shift_up * exponential_sum(alpha + step, length) -
+        std::conj(shift_up) * exponential_sum(alpha - step, length);
+    const double phase = -TWO_PI * cycles * length / 2.0 - TWO_PI * k * start / fft_size;
+    spectrum[k - first] = std::polar(1.0, phase) * windowed;
+  }
+  double peak = 0.0;
+  for (const auto& v : spectrum)
+    peak = std::max(peak, std::abs(v));
+  // The window sums to length / 2, and the frame's inner product gets 1 / fft_size (Parseval);
+  // a real sinusoid puts half its amplitude on the positive frequency.
+  const double scale = 1.0 / (length / 2.0) / fft_size * 2.0;
+  SpectralKernel kernel;
+  kernel.pitch_class = pitch_class;
+  int lo = static_cast<int>(spectrum.size()), hi = -1;
+  for (int i = 0; i < static_cast<int>(spectrum.size()); ++i) {
+    if (std::abs(spectrum[i]) < KERNEL_THRESHOLD * peak) continue;
+    lo = std::min(lo, i);
+    hi = i;
+  }
+  kernel.first_bin = first + lo;
+  for (int i = lo; i <= hi; ++i)
+    kernel.weights.push_back(Complex(std::conj(spectrum[i]) * scale));
+  return kernel;
+}
+
+std::vector<Octave> make_octaves(int rate) {
+  std::vector<Octave> octaves;
+  for (int o = 0; o < OCTAVES; ++o) {
+    Octave octave;
+    const double top_hz = bin_hz(o, BINS_PER_OCTAVE - 1);
+    while (rate / (2.0 * octave.decimation) * MAX_BIN_FRACTION >= top_hz)
+      octave.decimation *= 2;
+    const double octave_rate = static_cast<double>(rate) / octave.decimation;
+    octave.fft_size =
+        next_power_of_two(static_cast<int>(std::ceil(Q * octave_rate / bin_hz(o, 0))));
+    for (int b = 0; b < BINS_PER_OCTAVE; ++b) {
+      const double hz = bin_hz(o, b);
+      if (hz >= 0.45 * octave_rate) continue;  // above what the signal can hold
+      octave.kernels.push_back(
+          make_kernel(hz, octave_rate, octave.fft_size, b / BINS_PER_SEMITONE));
+    }
+    octaves.push_back(std::move(octave));
+  }
+  return octaves;
+}
+
+// Half-band low-pass (Kaiser-windowed sinc): pass band to 0.18, stop band from 0.32 of the rate,
+// enough for the octave bins, which all lie below 0.4 of the halved rate. Only the odd taps
+// besides the centre are non-zero; HALF_BAND[i] is the tap at distance 2i + 1 from the centre.
+constexpr int HALF_BAND_TAPS = 12;
+
+std::array<float, HALF_BAND_TAPS> make_half_band() {
+  constexpr double BETA = 8.0;
+  const double span = 2.0 * HALF_BAND_TAPS;
+  auto bessel_i0 = [](double x) {
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 30; ++k) {
+      term *= (x / (2.0 * k)) * (x / (2.0 * k));
+      sum += term;
+    }
+    return sum;
+  };
+  std::array<float, HALF_BAND_TAPS> taps{};
+  for (int i = 0; i < HALF_BAND_TAPS; ++i) {
+    const double n = 2.0 * i + 1.0;
+    const double sinc = std::sin(std::numbers::pi * n / 2.0) / (std::numbers::pi * n);
+    const double ratio = n / span;
+    const double kaiser = bessel_i0(BETA * std::sqrt(1.0 - ratio * ratio)) / bessel_i0(BETA);
+    taps[i] = static_cast<float>(sinc * kaiser);
+  }
+  return taps;
+}
+
+// The signal low-passed and decimated by two (zeros assumed beyond both ends).
+std::vector<float> halve(const std::vector<float>& x) {
+  static const std::array<float, HALF_BAND_TAPS> taps = make_half_band();
+  const int n = static_cast<int>(x.size());
+  const int reach = 2 * HALF_BAND_TAPS - 1;
+  auto sample = [&](int i) { return i >= 0 && i < n ? x[i] : 0.0f; };
+  std::vector<float> y((n + 1) / 2);
+  for (int m = 0; m < static_cast<int>(y.size()); ++m) {
+    const int c = 2 * m;
+    float sum = 0.5f * x[c];
+    if (c >= reach && c + reach < n) {
+      for (int i = 0; i < HALF_BAND_TAPS; ++i)
+        sum += taps[i] * (x[c - 2 * i - 1] + x[c + 2 * i + 1]);
+    } else {
+      for (int i = 0; i < HALF_BAND_TAPS; ++i)
+        sum += taps[i] * (sample(c - 2 * i - 1) + sample(c + 2 * i + 1));
+    }
+    y[m] = sum;
+  }
+  return y;
+}
+
+}  // namespace
+
+Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
+  Chromagram chroma;
+  if (signal.empty() || rate <= 0) return chroma;
+  const int n = static_cast<int>(signal.size());
+  const int hop = CHROMA_HOP;
+  chroma.frames = 1 + n / hop;
+  chroma.values.assign(static_cast<std::size_t>(PITCH_CLASSES) * chroma.frames, 0.0f);
+
+  const std::vector<Octave> octaves = make_octaves(rate);
+  int max_decimation = 1;
+  for (const Octave& o : octaves)
+    max_decimation = std::max(max_decimation, o.decimation);
+  // The signal at every power-of-two fraction of the rate an octave needs, by repeated halving.
+  std::vector<std::vector<float>> halved;
+  for (int d = 2; d <= max_decimation; d *= 2)
+    halved.push_back(halve(halved.empty() ? signal : halved.back()));
+
+  const int semitones = 12 * static_cast<int>(octaves.size());
+  // Magnitude per semitone (its three bins merged) and frame.
+  std::vector<float> notes(static_cast<std::size_t>(semitones) * chroma.frames, 0.0f);
+  for (std::size_t o = 0; o < octaves.size(); ++o) {
+    const Octave& octave = octaves[o];
+    const std::vector<float>& x =
+        octave.decimation == 1
+            ? signal
+            : halved[std::countr_zero(static_cast<unsigned>(octave.decimation)) - 1];
+    const int length = static_cast<int>(x.size());
+    RealFft fft(octave.fft_size);
+    const int half = octave.fft_size / 2;
+    for (int t = 0; t < chroma.frames; ++t) {
+      const int centre =
+          static_cast<int>(std::lround(static_cast<double>(t) * hop / octave.decimation));
+      float* in = fft.input();
+      for (int i = 0; i < octave.fft_size; ++i) {
+        const int s = centre - half + i;
+        in[i] = (s >= 0 && s < length) ? x[s] : 0.0f;
+      }
+      fft.forward();
+      const Complex* spectrum = fft.output();
+      float* frame_notes = &notes[static_cast<std::size_t>(t) * semitones + 12 * o];
+      for (const SpectralKernel& kernel : octave.kernels) {
+        Complex sum = 0.0f;
+        for (std::size_t k = 0; k < kernel.weights.size(); ++k)
+          sum += spectrum[kernel.first_bin + k] * kernel.weights[k];
+        frame_notes[kernel.pitch_class] += std::abs(sum);
+      }
+    }
+  }
+
+  for (int t = 0; t < chroma.frames; ++t) {
+    const float* frame = &notes[static_cast<std::size_t>(t) * semitones];
+    float folded[PITCH_CLASSES] = {};
+    for (int s = 0; s < semitones; ++s) {
+      float v = frame[s];
+      if (s >= THIRD_HARMONIC_SEMITONES)
+        v -= THIRD_HARMONIC_WEIGHT * frame[s - THIRD_HARMONIC_SEMITONES];
+      if (s >= FIFTH_HARMONIC_SEMITONES)
+        v -= FIFTH_HARMONIC_WEIGHT * frame[s - FIFTH_HARMONIC_SEMITONES];
+      folded[s % 12] += std::max(v, 0.0f);
+    }
+    float peak = 0.0f;
+    for (float v : folded)
+      peak = std::max(peak, v);
+    if (!(peak > 0.0f)) continue;
+    for (int p = 0; p < PITCH_CLASSES; ++p)
+      chroma.values[static_cast<std::size_t>(p) * chroma.frames + t] = folded[p] / peak;
+  }
+  return chroma;
+}
+
+std::array<double, PITCH_CLASSES> chroma_sums(const Chromagram& chroma) {
+  std::array<double, PITCH_CLASSES> sums{};
+  for (int p = 0; p < PITCH_CLASSES; ++p)
+    for (int t = 0; t < chroma.frames; ++t)
+      sums[p] += chroma.at(p, t);
+  return sums;
+}
+
+}  // namespace tracknook

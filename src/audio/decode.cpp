@@ -1,0 +1,314 @@
+#include "audio/decode.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace tracknook {
+namespace {
+
+// Decoding starts this far before the offset so that lossy decoders have settled (overlapping
+// transforms, bit reservoirs) by the first sample that is kept.
+constexpr double SEEK_PREROLL_SECONDS = 0.5;
+
+struct FormatCloser {
+  void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
+};
+struct CodecFreer {
+  void operator()(AVCodecContext* ctx) const { avcodec_free_context(&ctx); }
+};
+struct PacketFreer {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameFreer {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct ResamplerFreer {
+  void operator()(SwrContext* swr) const { swr_free(&swr); }
+};
+using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFreer>;
+
+std::string av_error_text(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+[[noreturn]] void fail(const std::string& what, int code) {
+  throw std::runtime_error(what + ": " + av_error_text(code));
+}
+
+struct Input {
+  FormatPtr format;
+  AVStream* stream = nullptr;
+  const AVCodec* codec = nullptr;
+};
+
+// Opens the file through FFmpeg's file protocol only: a path is never taken as a URL or as one of
+// FFmpeg's special protocols (concat:, subfile:, http:...), and a playlist inside a file cannot
+// make FFmpeg open anything but local files.
+Input open_input(const QString& file_path) {
+  static std::once_flag quiet_logs;
+  std::call_once(quiet_logs, [] { av_log_set_level(AV_LOG_FATAL); });
+
+#ifdef _WIN32
+  const QByteArray path = file_path.toUtf8();  // FFmpeg converts UTF-8 to wide paths itself
+#else
+  const QByteArray path = QFile::encodeName(file_path);
+#endif
+  const QByteArray url = QByteArrayLiteral("file:") + path;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  AVFormatContext* raw = nullptr;
+  const int opened = avformat_open_input(&raw, url.constData(), nullptr, &options);
+  av_dict_free(&options);
+  if (opened < 0) fail("cannot open the file", opened);
+  Input input;
+  input.format.reset(raw);
+
+  if (const int found = avformat_find_stream_info(raw, nullptr); found < 0)
+    fail("cannot read the file's streams", found);
+  const int index = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, &input.codec, 0);
+  if (index == AVERROR_STREAM_NOT_FOUND) throw std::runtime_error("the file has no audio stream");
+  if (index == AVERROR_DECODER_NOT_FOUND)
+    throw std::runtime_error("no decoder for the file's audio stream");
+  if (index < 0) fail("cannot find an audio stream", index);
+  input.stream = raw->streams[index];
+  return input;
+}
+
+double stream_start_seconds(const AVStream* stream) {
+  return stream->start_time == AV_NOPTS_VALUE ? 0.0
+                                              : stream->start_time * av_q2d(stream->time_base);
+}
+
+// Averages every input channel into one and resamples to the target rate, with the soxr engine
+// when libswresample has it.
+ResamplerPtr make_resampler(const AVChannelLayout& in_layout, AVSampleFormat in_format, int in_rate,
+                            int out_rate) {
+  AVChannelLayout layout{};
+  if (in_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
+      av_channel_layout_check(const_cast<AVChannelLayout*>(&in_layout)) == 0)
+    av_channel_layout_default(&layout, in_layout.nb_channels);
+  else if (const int copied = av_channel_layout_copy(&layout, &in_layout); copied < 0)
+    fail("cannot read the channel layout", copied);
+  const int channels = layout.nb_channels;
+  if (channels < 1) throw std::runtime_error("the audio stream has no channels");
+  const std::vector<double> matrix(channels, 1.0 / channels);
+  AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+
+  int result = 0;
+  for (const bool soxr : {true, false}) {
+    SwrContext* raw = nullptr;
+    result = swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, out_rate, &layout, in_format,
+                                 in_rate, 0, nullptr);
+    ResamplerPtr swr(raw);
+    if (result < 0) break;
+    if (soxr && av_opt_set_int(raw, "resampler", SWR_ENGINE_SOXR, 0) < 0) continue;
+    if (!soxr) av_opt_set_int(raw, "filter_size", 64, 0);
+    result = swr_set_matrix(raw, matrix.data(), channels);
+    if (result < 0) break;
+    result = swr_init(raw);
+    if (result >= 0) {
+      av_channel_layout_uninit(&layout);
+      return swr;
+    }
+  }
+  av_channel_layout_uninit(&layout);
+  fail("cannot set up resampling", result);
+}
+
+// Collects the resampled output of the kept input samples [first, end) (in input samples from the
+// start of the stream), rebuilding the resampler if the stream's format changes midway.
+class MonoCollector {
+ public:
+  MonoCollector(int out_rate, std::size_t max_samples) : out_rate_(out_rate), max_(max_samples) {
+    out_.reserve(max_samples);
+  }
+
+  void add(const AVFrame& frame, int skip, int count) {
+    if (!swr_ || frame.sample_rate != in_rate_ || frame.format != in_format_ ||
+        av_channel_layout_compare(&frame.ch_layout, &in_layout_) != 0) {
+      flush();
+      in_rate_ = frame.sample_rate;
+      in_format_ = frame.format;
+      av_channel_layout_uninit(&in_layout_);
+      av_channel_layout_copy(&in_layout_, &frame.ch_layout);
+      swr_ = make_resampler(frame.ch_layout, static_cast<AVSampleFormat>(frame.format),
+                            frame.sample_rate, out_rate_);
+    }
+    const auto format = static_cast<AVSampleFormat>(frame.format);
+    const int channels = frame.ch_layout.nb_channels;
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int step = av_get_bytes_per_sample(format) * (planar ? 1 : channels);
+    planes_.assign(planar ? channels : 1, nullptr);
+    for (std::size_t i = 0; i < planes_.size(); ++i)
+      planes_[i] = frame.extended_data[i] + static_cast<std::ptrdiff_t>(skip) * step;
+    convert(planes_.data(), count);
+  }
+
+  std::vector<float> finish() {
+    flush();
+    if (out_.size() > max_) out_.resize(max_);
+    return std::move(out_);
+  }
+
+  ~MonoCollector() { av_channel_layout_uninit(&in_layout_); }
+
+ private:
+  void flush() {
+    if (swr_) convert(nullptr, 0);
+  }
+
+  void convert(const uint8_t** in, int count) {
+    for (;;) {
+      const int capacity = swr_get_out_samples(swr_.get(), count) + 16;
+      const std::size_t at = out_.size();
+      out_.resize(at + capacity);
+      auto* out = reinterpret_cast<uint8_t*>(out_.data() + at);
+      const int made = swr_convert(swr_.get(), &out, capacity, in, count);
+      if (made < 0) fail("resampling failed", made);
+      out_.resize(at + made);
+      // Draining (in == nullptr) may take more than one call; feeding never does.
+      if (in || made == 0) return;
+    }
+  }
+
+  int out_rate_;
+  std::size_t max_;
+  std::vector<float> out_;
+  ResamplerPtr swr_;
+  int in_rate_ = 0;
+  int in_format_ = -1;
+  AVChannelLayout in_layout_{};
+  std::vector<const uint8_t*> planes_;
+};
+
+}  // namespace
+
+double audio_duration(const QString& file_path) {
+  const Input input = open_input(file_path);
+  if (input.format->duration != AV_NOPTS_VALUE && input.format->duration >= 0)
+    return input.format->duration / static_cast<double>(AV_TIME_BASE);
+  if (input.stream->duration != AV_NOPTS_VALUE && input.stream->duration >= 0)
+    return input.stream->duration * av_q2d(input.stream->time_base);
+  throw std::runtime_error("the file's duration is unknown");
+}
+
+std::vector<float> decode_audio(const QString& file_path, double offset_seconds,
+                                double length_seconds, int rate) {
+  if (!(offset_seconds >= 0.0) || !(length_seconds > 0.0) || rate <= 0)
+    throw std::invalid_argument("invalid decoding window");
+  const Input input = open_input(file_path);
+  AVStream* stream = input.stream;
+
+  CodecPtr codec(avcodec_alloc_context3(input.codec));
+  if (!codec) throw std::runtime_error("out of memory");
+  if (const int copied = avcodec_parameters_to_context(codec.get(), stream->codecpar); copied < 0)
+    fail("cannot set up the decoder", copied);
+  codec->pkt_timebase = stream->time_base;
+  if (const int opened = avcodec_open2(codec.get(), input.codec, nullptr); opened < 0)
+    fail("cannot open the decoder", opened);
+
+  const double time_base = av_q2d(stream->time_base);
+  const double start_seconds = stream_start_seconds(stream);
+  if (offset_seconds > SEEK_PREROLL_SECONDS) {
+    const double seek_to = start_seconds + offset_seconds - SEEK_PREROLL_SECONDS;
+    const auto target = static_cast<int64_t>(std::floor(seek_to / time_base));
+    // A failed seek only costs time: samples before the offset are dropped below anyway.
+    if (av_seek_frame(input.format.get(), stream->index, target, AVSEEK_FLAG_BACKWARD) >= 0)
+      avcodec_flush_buffers(codec.get());
+  }
+
+  const auto max_out = static_cast<std::size_t>(std::llround(length_seconds * rate));
+  MonoCollector collector(rate, max_out);
+  PacketPtr packet(av_packet_alloc());
+  FramePtr frame(av_frame_alloc());
+  if (!packet || !frame) throw std::runtime_error("out of memory");
+
+  // Position of the next frame in input samples from the stream's start: taken from the first
+  // timestamped frame, then counted, so that small timestamp jitter cannot drop or repeat samples.
+  int64_t position = 0;
+  bool positioned = false;
+  bool done = false;
+  bool decoded_any = false;
+  int first_error = 0;
+
+  auto take_frames = [&]() {
+    for (;;) {
+      const int received = avcodec_receive_frame(codec.get(), frame.get());
+      if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
+      if (received < 0) {
+        if (!first_error) first_error = received;
+        return;
+      }
+      const int in_rate = frame->sample_rate;
+      if (in_rate <= 0 || frame->ch_layout.nb_channels <= 0) {
+        av_frame_unref(frame.get());
+        continue;
+      }
+      if (!positioned) {
+        const int64_t stamp = frame->best_effort_timestamp;
+        position = stamp == AV_NOPTS_VALUE
+                       ? 0
+                       : std::llround((stamp * time_base - start_seconds) * in_rate);
+        positioned = true;
+      }
+      const int64_t first = std::llround(offset_seconds * in_rate);
+      const int64_t end = first + std::llround(length_seconds * in_rate);
+      const int64_t skip = std::max<int64_t>(0, first - position);
+      const int64_t stop = std::min<int64_t>(frame->nb_samples, end - position);
+      if (stop > skip) {
+        collector.add(*frame, static_cast<int>(skip), static_cast<int>(stop - skip));
+        decoded_any = true;
+      }
+      position += frame->nb_samples;
+      if (position >= end) done = true;
+      av_frame_unref(frame.get());
+      if (done) return;
+    }
+  };
+
+  while (!done) {
+    const int read = av_read_frame(input.format.get(), packet.get());
+    if (read == AVERROR_EOF) break;
+    if (read < 0) {
+      if (!first_error) first_error = read;
+      break;  // a truncated or damaged file ends here; what was decoded still counts
+    }
+    if (packet->stream_index == stream->index) {
+      const int sent = avcodec_send_packet(codec.get(), packet.get());
+      if (sent < 0 && sent != AVERROR(EAGAIN) && !first_error) first_error = sent;
+      take_frames();
+    }
+    av_packet_unref(packet.get());
+  }
+  if (!done) {
+    avcodec_send_packet(codec.get(), nullptr);
+    take_frames();
+  }
+  if (!decoded_any) {
+    if (first_error) fail("cannot decode the audio", first_error);
+    throw std::runtime_error("the file holds no audio at the requested position");
+  }
+  return collector.finish();
+}
+
+}  // namespace tracknook

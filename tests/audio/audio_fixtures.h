@@ -1,0 +1,140 @@
+// Synthetic audio for the analysis tests: signals with a known answer, WAV files written directly
+// and other formats made from them with the ffmpeg command-line tool.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+namespace tracknook::test {
+
+inline constexpr int CD_RATE = 44100;
+
+// Writes interleaved samples in [-1, 1] as a RIFF/WAVE file, 16-bit integer or 32-bit float.
+inline void write_wav(const QString& path, const std::vector<float>& interleaved, int channels,
+                      int rate, bool float_samples = false) {
+  const int bytes_per_sample = float_samples ? 4 : 2;
+  QByteArray data;
+  data.reserve(static_cast<qsizetype>(interleaved.size()) * bytes_per_sample);
+  for (const float v : interleaved) {
+    if (float_samples) {
+      data.append(reinterpret_cast<const char*>(&v), 4);
+    } else {
+      const auto s = static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+      data.append(reinterpret_cast<const char*>(&s), 2);
+    }
+  }
+  auto u32 = [](QByteArray& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [](QByteArray& out, uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+  QByteArray file("RIFF");
+  u32(file, static_cast<uint32_t>(36 + data.size()));
+  file.append("WAVEfmt ");
+  u32(file, 16);
+  u16(file, float_samples ? 3 : 1);
+  u16(file, static_cast<uint16_t>(channels));
+  u32(file, static_cast<uint32_t>(rate));
+  u32(file, static_cast<uint32_t>(rate * channels * bytes_per_sample));
+  u16(file, static_cast<uint16_t>(channels * bytes_per_sample));
+  u16(file, static_cast<uint16_t>(8 * bytes_per_sample));
+  file.append("data");
+  u32(file, static_cast<uint32_t>(data.size()));
+  file.append(data);
+  QFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << path.toStdString();
+  ASSERT_EQ(out.write(file), file.size());
+}
+
+inline void write_mono_wav(const QString& path, const std::vector<float>& samples,
+                           int rate = CD_RATE) {
+  write_wav(path, samples, 1, rate);
+}
+
+inline void write_bytes(const QString& path, const QByteArray& bytes) {
+  QFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  ASSERT_EQ(out.write(bytes), bytes.size());
+}
+
+inline bool have_ffmpeg() {
+  return !QStandardPaths::findExecutable("ffmpeg").isEmpty();
+}
+
+// Runs the ffmpeg tool with the given arguments (after quiet, overwriting defaults).
+inline void run_ffmpeg(const QStringList& arguments) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y"} + arguments);
+  ASSERT_TRUE(ffmpeg.waitForFinished(120000));
+  ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+}
+
+inline void convert(const QString& from, const QString& to, const QStringList& options = {}) {
+  run_ffmpeg(QStringList{"-i", from} + options + QStringList{to});
+}
+
+// A short decaying 1 kHz burst at each beat: a click track at the given tempo.
+inline std::vector<float> click_track(double bpm, double seconds, int rate = CD_RATE,
+                                      double first_beat = 0.0) {
+  std::vector<float> out(static_cast<std::size_t>(seconds * rate), 0.0f);
+  const int length = rate / 50;
+  for (double t = first_beat; t < seconds; t += 60.0 / bpm) {
+    const auto start = static_cast<std::size_t>(std::llround(t * rate));
+    for (int i = 0; i < length && start + i < out.size(); ++i)
+      out[start + i] += static_cast<float>(
+          0.6 * std::sin(2.0 * std::numbers::pi * 1000.0 * i / rate) * std::exp(-6.0 * i / length));
+  }
+  return out;
+}
+
+inline double midi_hz(int note) {
+  return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
+
+// Adds a tone with a few decaying harmonics, as most instruments have, over [from, to) seconds.
+inline void add_tone(std::vector<float>& out, int midi_note, double from, double to,
+                     double amplitude, int rate = CD_RATE) {
+  const double hz = midi_hz(midi_note);
+  const auto first = static_cast<std::size_t>(from * rate);
+  const auto last = std::min(out.size(), static_cast<std::size_t>(to * rate));
+  for (std::size_t i = first; i < last; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    double v = 0.0;
+    for (int h = 1; h <= 4; ++h)
+      if (h * hz < rate / 2.0) v += std::sin(2.0 * std::numbers::pi * h * hz * t) / (h * h);
+    out[i] += static_cast<float>(amplitude * v);
+  }
+}
+
+// Sustained triads, each given by its three MIDI notes, one every chord_seconds, repeated to fill
+// the length.
+inline std::vector<float> chord_loop(const std::vector<std::vector<int>>& chords, double seconds,
+                                     double chord_seconds = 1.0, int rate = CD_RATE) {
+  std::vector<float> out(static_cast<std::size_t>(seconds * rate), 0.0f);
+  int index = 0;
+  for (double t = 0.0; t < seconds; t += chord_seconds, ++index)
+    for (const int note : chords[index % chords.size()])
+      add_tone(out, note, t, t + chord_seconds, 0.12, rate);
+  return out;
+}
+
+inline std::vector<float> sine(double hz, double seconds, double amplitude = 0.5,
+                               int rate = CD_RATE) {
+  std::vector<float> out(static_cast<std::size_t>(seconds * rate));
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * i / rate));
+  return out;
+}
+
+}  // namespace tracknook::test

@@ -1,0 +1,67 @@
+#include "audio/tempo.h"
+#include "audio/onset.h"
+
+#include "audio_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace tracknook {
+namespace {
+
+constexpr int RATE = 22050;
+
+// Click tracks land on their tempo with both autocorrelation windows, off the whole-lag grid
+// (at a 512-sample hop, whole lags would read 120 as 117.45 and 140 as 143.55).
+TEST(TempoTest, ClickTrackGivesItsTempoBetweenWholeLags) {
+  for (const double bpm : {90.0, 100.0, 120.0, 133.0, 140.0, 160.0}) {
+    SCOPED_TRACE(testing::Message() << bpm << " BPM");
+    const std::vector<float> envelope =
+        onset_strength(test::click_track(bpm, 30.0, RATE, 0.25), RATE);
+    for (const double window : {8.0, 12.0})
+      EXPECT_NEAR(estimate_tempo(envelope, RATE, ONSET_HOP, window), bpm, 0.004 * bpm)
+          << window << " s window";
+  }
+}
+
+// A slow piece whose off-beats are marked more softly keeps its beat rather than doubling.
+TEST(TempoTest, AccentedBeatsWinOverSofterOffBeats) {
+  std::vector<float> clip = test::click_track(80.0, 30.0, RATE, 0.1);
+  const std::vector<float> off_beats = test::click_track(80.0, 30.0, RATE, 0.1 + 60.0 / 160.0);
+  for (std::size_t i = 0; i < clip.size(); ++i)
+    clip[i] += 0.3f * off_beats[i];
+  const std::vector<float> envelope = onset_strength(clip, RATE);
+  EXPECT_NEAR(estimate_tempo(envelope, RATE, ONSET_HOP, 8.0), 80.0, 0.5);
+}
+
+TEST(TempoTest, NoRhythmGivesZero) {
+  EXPECT_EQ(estimate_tempo({}, RATE, ONSET_HOP, 8.0), 0.0);
+  EXPECT_EQ(estimate_tempo(std::vector<float>(1300, 0.0f), RATE, ONSET_HOP, 8.0), 0.0);
+  EXPECT_EQ(estimate_tempo(onset_strength(std::vector<float>(RATE * 10, 0.0f), RATE), RATE,
+                           ONSET_HOP, 12.0),
+            0.0);
+}
+
+TEST(TempoTest, OnsetEnvelopeHasOneValuePerHopAndPeaksAtClicks) {
+  const std::vector<float> clip = test::click_track(60.0, 10.0, RATE, 0.5);
+  const std::vector<float> envelope = onset_strength(clip, RATE);
+  ASSERT_EQ(envelope.size(), 1 + clip.size() / ONSET_HOP);
+  // The strongest rise is at the frame of a click (clicks at 0.5 s, 1.5 s, ...).
+  const auto peak = std::max_element(envelope.begin(), envelope.end()) - envelope.begin();
+  const double seconds = static_cast<double>(peak) * ONSET_HOP / RATE;
+  EXPECT_NEAR(seconds - std::floor(seconds), 0.5, 0.05);
+  EXPECT_TRUE(onset_strength({}, RATE).empty());
+}
+
+TEST(TempoTest, MedianOfTwoEstimatesRoundsHalfUp) {
+  struct Case {
+    double first, second;
+    int bpm;
+  };
+  const Case cases[] = {{119.6, 120.4, 120}, {120.0, 121.0, 121}, {119.49, 119.49, 119},
+                        {119.5, 119.5, 120}, {60.0, 180.0, 120},  {87.25, 87.24, 87}};
+  for (const Case& c : cases)
+    EXPECT_EQ(median_bpm(c.first, c.second), c.bpm) << c.first << ", " << c.second;
+}
+
+}  // namespace
+}  // namespace tracknook
