@@ -154,7 +154,7 @@ class PredecessorIndex {
   std::unordered_map<std::string, std::vector<Candidate>> rows_;
 };
 
-// The upsert with its two statements prepared once, on first use, so that the run's transaction
+// The upsert with its statements prepared once, on first use, so that the run's transaction
 // begins with its first change.
 class ProjectUpserter {
  public:
@@ -166,14 +166,35 @@ class ProjectUpserter {
 
   void upsert(const std::string& path, const QString& item, const QString& daw_type,
               const QString& parent_name, const QString& year, double mtime) {
-    if (!update_)
-      update_.emplace(
-          conn_.prepare("UPDATE projects SET name = ?, daw = ?, parent = ?, year = ?, mtime = ? "
-                        "WHERE path = ?"));
-    SQLite::Statement& update = *update_;
-    update.reset();
-    Connection::bind_all(update, item, daw_type, parent_name, year, mtime, path);
-    if (update.exec() > 0) return;
+    // The transaction begins with the first upsert, as it would with an unconditional update, so
+    // that the lookups below read inside it rather than locking the file once each.
+    if (!conn_.in_transaction()) conn_.database().exec("BEGIN");
+    if (!lookup_)
+      lookup_.emplace(
+          conn_.prepare("SELECT name, daw, parent, year, mtime FROM projects WHERE path = ?"));
+    SQLite::Statement& lookup = *lookup_;
+    lookup.reset();
+    lookup.bind(1, path);
+    if (lookup.executeStep()) {
+      // A row whose file facts are unchanged is left alone: no write, so an unchanged library
+      // costs no journal and keeps other connections' writes unblocked.
+      const bool unchanged = column_text(lookup, 0) == item && column_text(lookup, 1) == daw_type &&
+                             column_text(lookup, 2) == parent_name &&
+                             column_text(lookup, 3) == year && !lookup.isColumnNull(4) &&
+                             lookup.getColumn(4).getDouble() == mtime;
+      lookup.reset();
+      if (unchanged) return;
+      if (!update_)
+        update_.emplace(
+            conn_.prepare("UPDATE projects SET name = ?, daw = ?, parent = ?, year = ?, mtime = ? "
+                          "WHERE path = ?"));
+      SQLite::Statement& update = *update_;
+      update.reset();
+      Connection::bind_all(update, item, daw_type, parent_name, year, mtime, path);
+      update.exec();
+      return;
+    }
+    lookup.reset();
 
     ProjectMetadata values = find_previous_(item, daw_type).value_or(ProjectMetadata{});
     for (QString* value : {&values.tag, &values.bpm, &values.key_sig, &values.project_type})
@@ -195,6 +216,7 @@ class ProjectUpserter {
  private:
   Connection& conn_;
   FindPrevious find_previous_;
+  std::optional<SQLite::Statement> lookup_;
   std::optional<SQLite::Statement> update_;
   std::optional<SQLite::Statement> insert_;
 };
