@@ -327,7 +327,7 @@ TEST_F(SyncTest, PredecessorIsTheNewestVanishedRowOfTheSameNameAndDaw) {
   EXPECT_EQ(values(song)->tag, "newest vanished");
 }
 
-TEST_F(SyncTest, PackagesAreNotEnteredAndBackupsAreSkipped) {
+TEST_F(SyncTest, PackagesAndLinksAreNotEnteredAndBackupsAreSkipped) {
   write_file(at("Album/Tune.logicx/Inner/Inner.als"));
   write_file(at("Album/Old Backups/Save/Save.als"));
   write_file(at("Album/Backup/Copy.logicx/Resources/x"));
@@ -335,10 +335,17 @@ TEST_F(SyncTest, PackagesAreNotEnteredAndBackupsAreSkipped) {
   write_file(at("Album/Song/._Song.als"));
   write_file(at("Album/Named.als/Deep/Deep.als"));  // a folder named like a file project is walked
   write_file(at("Album/NotAPackage.logicx"));       // a file named like a package is no project
+  // Outside the root: reached only through links, which are listed but never entered.
+  write_file(home_.file("Elsewhere/Outside/Outside.als"));
+  QDir().mkpath(home_.file("Elsewhere/Real.logicx"));
+  ASSERT_TRUE(QFile::link(home_.file("Elsewhere"), at("Album/Shortcut")));
+  ASSERT_TRUE(QFile::link(home_.file("Elsewhere/Real.logicx"), at("Album/Linked.logicx")));
+  ASSERT_TRUE(QFile::link(home_.file("Elsewhere/Outside/Outside.als"), at("Album/Alias.als")));
 
   sync(music_);
 
-  EXPECT_THAT(paths(), ElementsAre(at("Album/Named.als/Deep/Deep.als"), at("Album/Tune.logicx")));
+  EXPECT_THAT(paths(), ElementsAre(at("Album/Alias.als"), at("Album/Linked.logicx"),
+                                   at("Album/Named.als/Deep/Deep.als"), at("Album/Tune.logicx")));
 }
 
 TEST_F(SyncTest, UnlistableFolderOrRootKeepsTheRowsUnderIt) {

@@ -297,10 +297,8 @@ class RootWalk {
   // Deletes the rows, and history rows, under the root that the walk did not see, sparing those
   // under a folder that could not be listed.
   void delete_vanished() {
-    delete_each(unseen_under_root("SELECT path FROM projects WHERE path >= ? ORDER BY path"),
-                "DELETE FROM projects WHERE path = ?");
-    delete_each(unseen_under_root("SELECT DISTINCT project_path FROM analysis_history "
-                                  "WHERE project_path >= ? ORDER BY project_path"),
+    delete_each(project_paths_under_root(conn_, root_), "DELETE FROM projects WHERE path = ?");
+    delete_each(history_paths_under_root(conn_, root_),
                 "DELETE FROM analysis_history WHERE project_path = ?");
   }
 
@@ -319,34 +317,21 @@ class RootWalk {
     seen_.insert(std::move(stored_path));
   }
 
-  // Rows under the root begin with its text, so they form one range in byte order from the root
-  // on; each is still checked by the full rule.
-  std::vector<std::string> unseen_under_root(const char* select_from_root) {
-    const std::string root = root_.toStdString();
-    std::vector<std::string> unseen;
-    SQLite::Statement rows = conn_.prepare(select_from_root);
-    rows.bind(1, root);
-    while (rows.executeStep()) {
-      std::string path = column_bytes(rows, 0);
-      if (!std::string_view(path).starts_with(root)) break;
-      if (seen_.contains(path)) continue;
-      const QString text = QString::fromStdString(path);
-      if (!is_under_scan_root(text, root_)) continue;
-      if (std::any_of(unlisted_.begin(), unlisted_.end(),
-                      [&](const QString& folder) { return is_under_scan_root(text, folder); }))
-        continue;
-      unseen.push_back(std::move(path));
-    }
-    return unseen;
+  bool vanished(const std::string& path) const {
+    if (seen_.contains(path)) return false;
+    const QString text = QString::fromStdString(path);
+    return std::none_of(unlisted_.begin(), unlisted_.end(),
+                        [&](const QString& folder) { return is_under_scan_root(text, folder); });
   }
 
-  void delete_each(const std::vector<std::string>& paths, const char* delete_by_path) {
-    if (paths.empty()) return;
-    SQLite::Statement statement = conn_.prepare(delete_by_path);
-    for (const std::string& path : paths) {
-      statement.reset();
-      statement.bind(1, path);
-      statement.exec();
+  void delete_each(const std::vector<std::string>& under_root, const char* delete_by_path) {
+    std::optional<SQLite::Statement> statement;
+    for (const std::string& path : under_root) {
+      if (!vanished(path)) continue;
+      if (!statement) statement.emplace(conn_.prepare(delete_by_path));
+      statement->reset();
+      statement->bind(1, path);
+      statement->exec();
     }
   }
 
