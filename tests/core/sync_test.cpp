@@ -58,6 +58,11 @@ struct UserValues {
   long long favorite;
   QString project_type, notes, analyzed_audio, detected_bpm;
   bool operator==(const UserValues&) const = default;
+  friend void PrintTo(const UserValues& v, std::ostream* out) {
+    for (const QString& text : {v.tag, v.bpm, v.key_sig, QString::number(v.favorite),
+                                v.project_type, v.notes, v.analyzed_audio, v.detected_bpm})
+      *out << '"' << text.toStdString() << "\" ";
+  }
 };
 
 const UserValues DEFAULTS{"-", "-", "-", 0, "-", "", "", "-"};
@@ -325,6 +330,27 @@ TEST_F(SyncTest, PredecessorIsTheNewestVanishedRowOfTheSameNameAndDaw) {
 
   sync(at("New"));
   EXPECT_EQ(values(song)->tag, "newest vanished");
+}
+
+TEST_F(SyncTest, UpsertUpdatesOnlyFileFactsAndFillsBlankTakenOverValues) {
+  UserValues blank_tag = EDITED;
+  blank_tag.tag = "";
+  add_row("/gone/Song/Song.als", blank_tag);
+  add_row("/kept/Kept/Kept.als", EDITED);
+
+  open_db(db_, [&](Connection& c) {
+    update_or_insert_project(c, "/kept/Kept/Kept.als", "Kept.als", "Ableton", "Album", "2011",
+                             1.3e9);
+    update_or_insert_project(c, "/new/Song/Song.als", "Song.als", "Ableton", "-", "2012", 1.35e9);
+  });
+
+  EXPECT_EQ(values("/kept/Kept/Kept.als"), EDITED);
+  EXPECT_EQ(field("parent", "/kept/Kept/Kept.als"), "Album");
+  EXPECT_EQ(field("year", "/kept/Kept/Kept.als"), "2011");
+  UserValues taken_over = EDITED;
+  taken_over.tag = "-";
+  taken_over.detected_bpm = "-";
+  EXPECT_EQ(values("/new/Song/Song.als"), taken_over);
 }
 
 TEST_F(SyncTest, PackagesAndLinksAreNotEnteredAndBackupsAreSkipped) {
