@@ -180,7 +180,7 @@ void init_db(const AppConfig& config) {
   make_folder(QFileInfo(path).path());
   try {
     open_db(path, [&](Connection& conn) {
-      for (const char* statement : SCHEMA_STATEMENTS)
+      for (const char* statement : TABLE_STATEMENTS)
         conn.database().exec(statement);
       _ensure_column(conn, "projects", "bpm", "TEXT", "'-'");
       _ensure_column(conn, "projects", "key_sig", "TEXT", "'-'");
@@ -189,6 +189,8 @@ void init_db(const AppConfig& config) {
       _ensure_column(conn, "projects", "notes", "TEXT", "''");
       _ensure_column(conn, "projects", "analyzed_audio", "TEXT", "''");
       _ensure_column(conn, "projects", "detected_bpm", "TEXT", "'-'");
+      for (const char* statement : INDEX_STATEMENTS)
+        conn.database().exec(statement);
       _normalize_blank_values(conn);
       _migrate_legacy_tags(conn);
       _restore_accidental_defaults_once(conn, config);

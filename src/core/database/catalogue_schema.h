@@ -9,7 +9,7 @@
 
 namespace tracknook {
 
-inline constexpr std::array SCHEMA_STATEMENTS = {
+inline constexpr std::array TABLE_STATEMENTS = {
     "CREATE TABLE IF NOT EXISTS projects ("
     "path TEXT PRIMARY KEY, name TEXT, daw TEXT, tag TEXT, parent TEXT, bpm TEXT, key_sig TEXT, "
     "year TEXT, mtime REAL, favorite INTEGER NOT NULL DEFAULT 0)",
@@ -21,6 +21,11 @@ inline constexpr std::array SCHEMA_STATEMENTS = {
     "category TEXT NOT NULL, sort_order INTEGER NOT NULL, label TEXT NOT NULL, "
     "PRIMARY KEY (category, label))",
     "CREATE TABLE IF NOT EXISTS app_preferences (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+};
+
+// Created after the upgrade steps have added missing columns: a catalogue of a version without
+// "favorite" gains the column before its index is built.
+inline constexpr std::array INDEX_STATEMENTS = {
     "CREATE INDEX IF NOT EXISTS analysis_history_project "
     "ON analysis_history(project_path, id DESC)",
     "CREATE INDEX IF NOT EXISTS idx_projects_mtime ON projects(mtime DESC)",
