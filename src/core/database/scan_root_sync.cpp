@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,9 +41,7 @@ QString joined(const QString& folder, const QString& name) {
 }
 
 NativeString joined(const NativeString& folder, const NativeString& name) {
-  NativeString path;
-  path.reserve(folder.size() + 1 + name.size());
-  path = folder;
+  NativeString path = folder;
   if (folder.empty() || !path_separators().contains(QChar(char16_t(folder.back()))))
     path += native_separator();
   path += name;
@@ -166,9 +165,10 @@ class ProjectUpserter {
 
   void upsert(const std::string& path, const QString& item, const QString& daw_type,
               const QString& parent_name, const QString& year, double mtime) {
-    // The transaction begins with the first upsert, as it would with an unconditional update, so
-    // that the lookups below read inside it rather than locking the file once each.
-    if (!conn_.in_transaction()) conn_.database().exec("BEGIN");
+    // The write transaction begins with the first upsert, taking the write lock as an update
+    // would, even when the row turns out unchanged; the lookups then read inside it instead of
+    // locking the file once each.
+    if (!conn_.in_transaction()) conn_.database().exec("BEGIN IMMEDIATE");
     if (!lookup_)
       lookup_.emplace(
           conn_.prepare("SELECT name, daw, parent, year, mtime FROM projects WHERE path = ?"));
