@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,9 +41,7 @@ QString joined(const QString& folder, const QString& name) {
 }
 
 NativeString joined(const NativeString& folder, const NativeString& name) {
-  NativeString path;
-  path.reserve(folder.size() + 1 + name.size());
-  path = folder;
+  NativeString path = folder;
   if (folder.empty() || !path_separators().contains(QChar(char16_t(folder.back()))))
     path += native_separator();
   path += name;
@@ -154,7 +153,7 @@ class PredecessorIndex {
   std::unordered_map<std::string, std::vector<Candidate>> rows_;
 };
 
-// The upsert with its two statements prepared once, on first use, so that the run's transaction
+// The upsert with its statements prepared once, on first use, so that the run's transaction
 // begins with its first change.
 class ProjectUpserter {
  public:
@@ -166,14 +165,36 @@ class ProjectUpserter {
 
   void upsert(const std::string& path, const QString& item, const QString& daw_type,
               const QString& parent_name, const QString& year, double mtime) {
-    if (!update_)
-      update_.emplace(
-          conn_.prepare("UPDATE projects SET name = ?, daw = ?, parent = ?, year = ?, mtime = ? "
-                        "WHERE path = ?"));
-    SQLite::Statement& update = *update_;
-    update.reset();
-    Connection::bind_all(update, item, daw_type, parent_name, year, mtime, path);
-    if (update.exec() > 0) return;
+    // The write transaction begins with the first upsert, taking the write lock as an update
+    // would, even when the row turns out unchanged; the lookups then read inside it instead of
+    // locking the file once each.
+    if (!conn_.in_transaction()) conn_.database().exec("BEGIN IMMEDIATE");
+    if (!lookup_)
+      lookup_.emplace(
+          conn_.prepare("SELECT name, daw, parent, year, mtime FROM projects WHERE path = ?"));
+    SQLite::Statement& lookup = *lookup_;
+    lookup.reset();
+    lookup.bind(1, path);
+    if (lookup.executeStep()) {
+      // A row whose file facts are unchanged is left alone: no write, so an unchanged library
+      // costs no journal and keeps other connections' writes unblocked.
+      const bool unchanged = column_text(lookup, 0) == item && column_text(lookup, 1) == daw_type &&
+                             column_text(lookup, 2) == parent_name &&
+                             column_text(lookup, 3) == year && !lookup.isColumnNull(4) &&
+                             lookup.getColumn(4).getDouble() == mtime;
+      lookup.reset();
+      if (unchanged) return;
+      if (!update_)
+        update_.emplace(
+            conn_.prepare("UPDATE projects SET name = ?, daw = ?, parent = ?, year = ?, mtime = ? "
+                          "WHERE path = ?"));
+      SQLite::Statement& update = *update_;
+      update.reset();
+      Connection::bind_all(update, item, daw_type, parent_name, year, mtime, path);
+      update.exec();
+      return;
+    }
+    lookup.reset();
 
     ProjectMetadata values = find_previous_(item, daw_type).value_or(ProjectMetadata{});
     for (QString* value : {&values.tag, &values.bpm, &values.key_sig, &values.project_type})
@@ -195,6 +216,7 @@ class ProjectUpserter {
  private:
   Connection& conn_;
   FindPrevious find_previous_;
+  std::optional<SQLite::Statement> lookup_;
   std::optional<SQLite::Statement> update_;
   std::optional<SQLite::Statement> insert_;
 };
@@ -275,10 +297,8 @@ class RootWalk {
   // Deletes the rows, and history rows, under the root that the walk did not see, sparing those
   // under a folder that could not be listed.
   void delete_vanished() {
-    delete_each(unseen_under_root("SELECT path FROM projects WHERE path >= ? ORDER BY path"),
-                "DELETE FROM projects WHERE path = ?");
-    delete_each(unseen_under_root("SELECT DISTINCT project_path FROM analysis_history "
-                                  "WHERE project_path >= ? ORDER BY project_path"),
+    delete_each(project_paths_under_root(conn_, root_), "DELETE FROM projects WHERE path = ?");
+    delete_each(history_paths_under_root(conn_, root_),
                 "DELETE FROM analysis_history WHERE project_path = ?");
   }
 
@@ -297,34 +317,21 @@ class RootWalk {
     seen_.insert(std::move(stored_path));
   }
 
-  // Rows under the root begin with its text, so they form one range in byte order from the root
-  // on; each is still checked by the full rule.
-  std::vector<std::string> unseen_under_root(const char* select_from_root) {
-    const std::string root = root_.toStdString();
-    std::vector<std::string> unseen;
-    SQLite::Statement rows = conn_.prepare(select_from_root);
-    rows.bind(1, root);
-    while (rows.executeStep()) {
-      std::string path = column_bytes(rows, 0);
-      if (!std::string_view(path).starts_with(root)) break;
-      if (seen_.contains(path)) continue;
-      const QString text = QString::fromStdString(path);
-      if (!is_under_scan_root(text, root_)) continue;
-      if (std::any_of(unlisted_.begin(), unlisted_.end(),
-                      [&](const QString& folder) { return is_under_scan_root(text, folder); }))
-        continue;
-      unseen.push_back(std::move(path));
-    }
-    return unseen;
+  bool vanished(const std::string& path) const {
+    if (seen_.contains(path)) return false;
+    const QString text = QString::fromStdString(path);
+    return std::none_of(unlisted_.begin(), unlisted_.end(),
+                        [&](const QString& folder) { return is_under_scan_root(text, folder); });
   }
 
-  void delete_each(const std::vector<std::string>& paths, const char* delete_by_path) {
-    if (paths.empty()) return;
-    SQLite::Statement statement = conn_.prepare(delete_by_path);
-    for (const std::string& path : paths) {
-      statement.reset();
-      statement.bind(1, path);
-      statement.exec();
+  void delete_each(const std::vector<std::string>& under_root, const char* delete_by_path) {
+    std::optional<SQLite::Statement> statement;
+    for (const std::string& path : under_root) {
+      if (!vanished(path)) continue;
+      if (!statement) statement.emplace(conn_.prepare(delete_by_path));
+      statement->reset();
+      statement->bind(1, path);
+      statement->exec();
     }
   }
 

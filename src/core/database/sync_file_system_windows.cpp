@@ -40,9 +40,8 @@ bool SyncFileSystem::list_folder(const NativeString& folder,
                                  std::vector<ListedEntry>& entries) const {
   std::error_code error;
   fs::directory_iterator it(fs::path(folder), error);
-  if (error) return false;
   const size_t first = entries.size();
-  for (const fs::directory_iterator end; it != end; it.increment(error)) {
+  for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
     // The iterator's cached type answers without a stat, except for links.
     const fs::directory_entry& entry = *it;
     std::error_code type_error;

@@ -6,6 +6,7 @@
 
 #include "core/database/connection.h"
 #include "core/database/scan_root_sync.h"
+#include "core/database/scan_root_sync_internal.h"
 
 namespace tracknook {
 namespace {
@@ -27,7 +28,10 @@ void report_error(const char* what) {
 }  // namespace
 
 SyncWorker::SyncWorker(QString db_path, QObject* parent)
-    : QThread(parent), db_path(std::move(db_path)) {}
+    : SyncWorker(std::move(db_path), system_file_system(), parent) {}
+
+SyncWorker::SyncWorker(QString db_path, const SyncFileSystem& file_system, QObject* parent)
+    : QThread(parent), db_path(std::move(db_path)), file_system(file_system) {}
 
 void SyncWorker::run() {
   bool stopped_before_root = false;
@@ -40,7 +44,7 @@ void SyncWorker::run() {
           stopped_before_root = true;
           return;
         }
-        sync_scan_root(conn, root, interrupted);
+        sync_scan_root(conn, root, interrupted, file_system);
       }
     });
   } catch (const std::exception& error) {

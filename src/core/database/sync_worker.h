@@ -5,6 +5,8 @@
 #include <QString>
 #include <QThread>
 
+#include "core/database/sync_file_system.h"
+
 namespace tracknook {
 
 class SyncWorker : public QThread {
@@ -12,6 +14,8 @@ class SyncWorker : public QThread {
 
  public:
   explicit SyncWorker(QString db_path, QObject* parent = nullptr);
+  // With the file-system calls supplied by the caller (tests use it to make folders unlistable).
+  SyncWorker(QString db_path, const SyncFileSystem& file_system, QObject* parent = nullptr);
 
  Q_SIGNALS:
   // After a run that walked every root (the last one possibly stopped early) or that failed; not
@@ -23,6 +27,7 @@ class SyncWorker : public QThread {
 
  private:
   const QString db_path;
+  const SyncFileSystem& file_system;
 };
 
 }  // namespace tracknook
