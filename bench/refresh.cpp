@@ -63,6 +63,12 @@ double thread_cpu_ms() {
   return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
+double process_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 long peak_rss_kb() {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return -1;
@@ -148,6 +154,7 @@ int refresh(const QStringList& args) {
       app.processEvents(QEventLoop::WaitForMoreEvents);
     const double paint_since_entry = since_entry.nsecsElapsed() / 1e6;
     const double paint_since_start = ms_since_process_start();
+    const double paint_cpu = process_cpu_ms();
     window.table->viewport()->removeEventFilter(&watch);
     // Let the start-up sync end so it does not run beside the measured refreshes.
     while (window.sync_worker && !window.sync_worker->isFinished())
@@ -170,6 +177,7 @@ int refresh(const QStringList& args) {
     std::printf(
         "first paint: %.0f ms after process start (%.0f ms after command entry at %.0f ms)\n",
         paint_since_start, paint_since_entry, entered_ms);
+    std::printf("first paint: %.0f ms of CPU time used by the process (all threads)\n", paint_cpu);
     std::printf("refresh_table median of %d: %.1f ms (min %.1f, max %.1f)\n", runs,
                 times[times.size() / 2], times.front(), times.back());
     std::printf("refresh_table median CPU time: %.1f ms\n", cpu_times[cpu_times.size() / 2]);
