@@ -45,9 +45,6 @@ FoldersDialog::FoldersDialog(const AppConfig& app_config, TranslateFn translate,
   auto* buttons = new QHBoxLayout;
   auto* add_button = new QPushButton(translate_text(QStringLiteral("+ Add Folder"), {}));
   auto* remove_button = new QPushButton(translate_text(QStringLiteral("- Remove Selected"), {}));
-  // Neither button may act as the default button: Return must not remove a root.
-  add_button->setAutoDefault(false);
-  remove_button->setAutoDefault(false);
   buttons->addWidget(add_button);
   buttons->addWidget(remove_button);
   layout->addLayout(buttons);
