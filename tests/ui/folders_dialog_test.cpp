@@ -127,7 +127,8 @@ TEST_F(FoldersDialogTest, RemovesTheRootAndExactlyTheRowsUnderItLiterally) {
     EXPECT_FALSE(listed(dialog).contains(c.root)) << qPrintable(c.root);
     EXPECT_EQ(listed(dialog).size(), 3) << qPrintable(c.root);
     // The history of removed projects stays.
-    EXPECT_EQ(query("SELECT project_path FROM analysis_history").size(), rows.size()) << qPrintable(c.root);
+    EXPECT_EQ(query("SELECT project_path FROM analysis_history").size(), rows.size())
+        << qPrintable(c.root);
   }
 }
 
