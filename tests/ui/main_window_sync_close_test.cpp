@@ -2,7 +2,10 @@
 // worker before it saves the window state and closes.
 #include <SQLiteCpp/Database.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <atomic>
 
 #include "main_window_fixture.h"
@@ -91,6 +94,23 @@ TEST_F(SyncCloseTest, SyncAskedForDuringASyncRunsOnceMoreAfterIt) {
   names.sort();
   EXPECT_EQ(names, QStringList({"first.als", "second.als"}));
   EXPECT_EQ(window->sync_button->text(), "Sync");
+}
+
+TEST_F(SyncCloseTest, ClosingTheFoldersDialogSyncsEvenWithoutAChange) {
+  auto window = open_window();
+  window->show();
+  SyncWorker* startup_sync = window->sync_worker.get();
+  for (QPushButton* opener : {window->manage_button, window->empty_add_folder_button}) {
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+    });
+    closer.start(10);
+    opener->click();  // returns once the modal dialog has been closed
+    EXPECT_NE(window->sync_worker.get(), startup_sync);
+    startup_sync = window->sync_worker.get();
+    wait_for_sync(*window);
+  }
 }
 
 TEST_F(SyncCloseTest, CloseWithNoWorkerRunningSavesAndClosesAtOnce) {

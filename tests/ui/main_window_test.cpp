@@ -236,6 +236,23 @@ TEST_F(MainWindowTest, EmptyStateShowsOnlyForAnEmptyCatalogue) {
   EXPECT_EQ(window->project_count_label->text(), "0 shown · 12 total");
 }
 
+TEST_F(MainWindowTest, UnreadableCatalogueShowsAnEmptyTableAndReportsOneLine) {
+  add_project({.name = "a.als"});
+  auto window = open_window();
+  window->show();
+  open_db(db_path, [](Connection& conn) { conn.exec("DROP TABLE projects"); });
+  testing::internal::CaptureStdout();
+  window->refresh_table();
+  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(output.rfind("[!] Table Refresh Error: ", 0), 0u) << output;
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+  EXPECT_EQ(window->table->rowCount(), 0);
+  EXPECT_EQ(window->project_count_label->text(), "0 Projects");
+  EXPECT_TRUE(window->empty_state_widget->isVisible());
+  EXPECT_TRUE(window->table->isSortingEnabled());
+  EXPECT_FALSE(window->table->signalsBlocked());
+}
+
 TEST_F(MainWindowTest, HeaderClicksSortTextuallyNewColumnsDescendingFirst) {
   const QStringList bpms = {"120", "-", "Err", "95"};
   double mtime = 1.7e9;
