@@ -51,10 +51,11 @@ QString minute_text(SQLite::Statement& statement, int index) {
   return bytes ? QString::fromUtf8(bytes, std::min(column.getBytes(), 16)) : QString();
 }
 
-// Builds the table query. Only fixed text goes into the SQL; the search term and the filter
-// value are returned as parameters to bind.
+// Builds the table query. Only fixed text goes into the SQL (filter_column is one of the fixed
+// names below, or null for no filter); the search term and the filter value are returned as
+// parameters to bind.
 std::pair<std::string, std::vector<QString>> project_query(const QString& term,
-                                                           const QString& filter_column,
+                                                           const char* filter_column,
                                                            const QString& filter_value,
                                                            bool favorites_only) {
   std::string sql =
@@ -66,8 +67,8 @@ std::pair<std::string, std::vector<QString>> project_query(const QString& term,
     conditions.push_back("LOWER(name) LIKE ?");
     parameters.push_back(u'%' + term + u'%');
   }
-  if (!filter_column.isEmpty()) {
-    conditions.push_back(filter_column.toStdString() + " = ?");
+  if (filter_column) {
+    conditions.push_back(std::string(filter_column) + " = ?");
     parameters.push_back(filter_value);
   }
   if (favorites_only) conditions.push_back("favorite = 1");
@@ -77,11 +78,11 @@ std::pair<std::string, std::vector<QString>> project_query(const QString& term,
   return {sql, parameters};
 }
 
-// The projects column a quick-selector kind filters; only these three fixed names reach the SQL.
-QString filter_column_for_kind(const QString& kind) {
-  if (kind == u"daw") return QStringLiteral("daw");
-  if (kind == u"type") return QStringLiteral("project_type");
-  return QStringLiteral("tag");
+// The projects column that a quick-selector kind filters.
+const char* filter_column_for_kind(const QString& kind) {
+  if (kind == u"daw") return "daw";
+  if (kind == u"type") return "project_type";
+  return "tag";
 }
 
 QTableWidgetItem* make_item(const QString& text, const QString& path, bool editable = false) {
@@ -179,7 +180,7 @@ void TrackNookWindow::refresh_table() {
   QHash<QString, int> daw_counts;
   try {
     const auto [sql, parameters] =
-        project_query(term, filtered ? filter_column_for_kind(quick_selector_kind) : QString(),
+        project_query(term, filtered ? filter_column_for_kind(quick_selector_kind) : nullptr,
                       quick_filter, favorites_button->isChecked());
     open_db(get_db_path(config), [&](Connection& conn) {
       SQLite::Statement count = conn.prepare("SELECT COUNT(*) FROM projects");
