@@ -51,6 +51,38 @@ TEST_F(MainWindowTest, ChineseTranslatesTextsAndBuiltInLabelsButNotFixedHeadersO
   EXPECT_EQ(window->project_count_label->text(), "共 1 个工程");
 }
 
+TEST_F(MainWindowTest, EditionDecidesTheBadgeAndTheAnalysisButton) {
+  const AppConfig& standard = TRACKNOOK_CONFIG;
+  const AppConfig edition{
+      .app_name = "TrackNook Lite",
+      .app_id = standard.app_id,
+      .settings_key = standard.settings_key,
+      .ui_settings_key = standard.ui_settings_key,
+      .data_folder_name = standard.data_folder_name,
+      .db_filename = standard.db_filename,
+      .legacy_database_sources = {},
+      .edition_badge = "LITE",
+      .enable_audio_analysis = false,
+  };
+  const auto badges = [](const TrackNookWindow& window) {
+    QStringList texts;
+    for (const QLabel* label : window.findChildren<QLabel*>("editionBadge"))
+      texts << label->text();
+    return texts;
+  };
+  {
+    auto window = open_window();
+    EXPECT_NE(window->analyze_button, nullptr);
+    EXPECT_EQ(badges(*window), QStringList());
+  }
+  TrackNookWindow window(edition);
+  wait_for_sync(window);
+  EXPECT_EQ(window.windowTitle(), "TrackNook Lite");
+  EXPECT_EQ(window.analyze_button, nullptr);
+  EXPECT_TRUE(window.findChildren<QPushButton*>("primaryButton").isEmpty());
+  EXPECT_EQ(badges(window), QStringList({"LITE"}));
+}
+
 TEST_F(MainWindowTest, CellsCarryTheProjectPathTheirDataAndTooltips) {
   add_project({.name = "Song.flp",
                .daw = "FLStudio",
