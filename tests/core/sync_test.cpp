@@ -417,13 +417,14 @@ WorkerRun run_worker(SyncWorker& worker) {
   return {emitted, testing::internal::GetCapturedStdout()};
 }
 
-TEST_F(SyncTest, StopCommitsFinishedWorkAndSignalsOnlyDuringTheLastRoot) {
+TEST_F(SyncTest, StopCommitsFinishedWorkAndSignalsOnlyDuringTheLastRootOrAfterAFailure) {
   struct Case {
     const char* name;
     const char* stop_in;  // the folder whose listing asks for the stop, or none
     QStringList committed;
     bool first_root_deleted;
     bool finished_sync;
+    bool commit_fails = false;  // a reader holds the catalogue past the busy wait
   };
   const Case cases[] = {
       {"no stop",
@@ -435,6 +436,12 @@ TEST_F(SyncTest, StopCommitsFinishedWorkAndSignalsOnlyDuringTheLastRoot) {
       {"during the last root",
        "2/Stop",
        {"1/Here.als", "1/Stop/Late.als", "2/Second.als"},
+       true,
+       true},
+      {"during the first root, then the commit fails",
+       "1/Stop",
+       {"1/Gone/Gone.als"},
+       false,
        true,
        true},
   };
@@ -458,7 +465,14 @@ TEST_F(SyncTest, StopCommitsFinishedWorkAndSignalsOnlyDuringTheLastRoot) {
     file_system.before_listing = [&](const QString& folder) {
       if (c.stop_in && folder == at(c.stop_in)) worker.requestInterruption();
     };
+    std::optional<SQLite::Database> reader;
+    if (c.commit_fails) {
+      reader.emplace(db_.toStdString(), SQLite::OPEN_READONLY);
+      reader->exec("BEGIN");
+      SQLite::Statement(*reader, "SELECT count(*) FROM projects").executeStep();
+    }
     const WorkerRun run = run_worker(worker);
+    reader.reset();
 
     QStringList expected;
     for (const QString& relative : c.committed)
@@ -466,7 +480,10 @@ TEST_F(SyncTest, StopCommitsFinishedWorkAndSignalsOnlyDuringTheLastRoot) {
     EXPECT_EQ(paths(), expected);
     EXPECT_EQ(last_scan(at("1")) > 0, c.first_root_deleted);
     EXPECT_EQ(run.finished_sync, c.finished_sync);
-    EXPECT_EQ(run.output, "");
+    if (c.commit_fails)
+      EXPECT_THAT(run.output, testing::StartsWith("[!] Sync Error: "));
+    else
+      EXPECT_EQ(run.output, "");
   }
 }
 

@@ -49,8 +49,11 @@ void SyncWorker::run() {
     });
   } catch (const std::exception& error) {
     report_error(error.what());
+    // A failed run signals its end even after a stop (a commit that fails, for example).
+    stopped_before_root = false;
   } catch (...) {
     report_error("unknown error");
+    stopped_before_root = false;
   }
   if (!stopped_before_root) Q_EMIT finished_sync();
 }
