@@ -157,24 +157,25 @@ std::array<float, HALF_BAND_TAPS> make_half_band() {
   return taps;
 }
 
-// The signal low-passed and decimated by two (zeros assumed beyond both ends).
+// The signal low-passed and decimated by two (zeros assumed beyond both ends). In polyphase
+// form: output m is half the even sample 2m plus each tap times the pair of odd samples around it,
+// so every pass below runs over contiguous arrays.
 std::vector<float> halve(const std::vector<float>& x) {
   static const std::array<float, HALF_BAND_TAPS> taps = make_half_band();
-  const int n = static_cast<int>(x.size());
-  const int reach = 2 * HALF_BAND_TAPS - 1;
-  auto sample = [&](int i) { return i >= 0 && i < n ? x[i] : 0.0f; };
-  std::vector<float> y((n + 1) / 2);
-  for (int m = 0; m < static_cast<int>(y.size()); ++m) {
-    const int c = 2 * m;
-    float sum = 0.5f * x[c];
-    if (c >= reach && c + reach < n) {
-      for (int i = 0; i < HALF_BAND_TAPS; ++i)
-        sum += taps[i] * (x[c - 2 * i - 1] + x[c + 2 * i + 1]);
-    } else {
-      for (int i = 0; i < HALF_BAND_TAPS; ++i)
-        sum += taps[i] * (sample(c - 2 * i - 1) + sample(c + 2 * i + 1));
-    }
-    y[m] = sum;
+  const std::size_t half = (x.size() + 1) / 2;
+  // odd[HALF_BAND_TAPS + k] = x[2k + 1], with zeros around
+  std::vector<float> odd(half + 2 * HALF_BAND_TAPS + 1, 0.0f);
+  std::vector<float> y(half);
+  for (std::size_t m = 0; m < half; ++m) {
+    y[m] = 0.5f * x[2 * m];
+    if (2 * m + 1 < x.size()) odd[HALF_BAND_TAPS + m] = x[2 * m + 1];
+  }
+  for (int i = 0; i < HALF_BAND_TAPS; ++i) {
+    const float tap = taps[i];
+    const float* before = odd.data() + HALF_BAND_TAPS - i - 1;  // x[2m - 2i - 1]
+    const float* after = odd.data() + HALF_BAND_TAPS + i;       // x[2m + 2i + 1]
+    for (std::size_t m = 0; m < half; ++m)
+      y[m] += tap * (before[m] + after[m]);
   }
   return y;
 }
@@ -214,9 +215,14 @@ Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
       const int centre =
           static_cast<int>(std::lround(static_cast<double>(t) * hop / octave.decimation));
       float* in = fft.input();
-      for (int i = 0; i < octave.fft_size; ++i) {
-        const int s = centre - half + i;
-        in[i] = (s >= 0 && s < length) ? x[s] : 0.0f;
+      const int start = centre - half;
+      if (start >= 0 && start + octave.fft_size <= length) {
+        std::copy_n(x.data() + start, octave.fft_size, in);
+      } else {
+        for (int i = 0; i < octave.fft_size; ++i) {
+          const int s = start + i;
+          in[i] = (s >= 0 && s < length) ? x[s] : 0.0f;
+        }
       }
       fft.forward();
       const Complex* spectrum = fft.output();

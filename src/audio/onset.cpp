@@ -78,9 +78,15 @@ std::vector<float> onset_strength(const std::vector<float>& signal, int rate) {
     // Frames are centred: frame t covers samples t*hop - half ... t*hop + half, zeros outside.
     const int start = t * ONSET_HOP - half;
     float* in = fft.input();
-    for (int i = 0; i < ONSET_FFT_SIZE; ++i) {
-      const int s = start + i;
-      in[i] = (s >= 0 && s < n) ? signal[s] * window[i] : 0.0f;
+    if (start >= 0 && start + ONSET_FFT_SIZE <= n) {
+      const float* x = signal.data() + start;
+      for (int i = 0; i < ONSET_FFT_SIZE; ++i)
+        in[i] = x[i] * window[i];
+    } else {
+      for (int i = 0; i < ONSET_FFT_SIZE; ++i) {
+        const int s = start + i;
+        in[i] = (s >= 0 && s < n) ? signal[s] * window[i] : 0.0f;
+      }
     }
     fft.forward();
     const std::complex<float>* spectrum = fft.output();
