@@ -1,5 +1,7 @@
 // tracknook-analyze FILE...: runs the tempo and key analysis on each file in this process and
-// prints, after the analysis's own lines, one tab-separated RESULT line per file.
+// prints, after the analysis's own lines, one line per file:
+//   RESULT<TAB>path<TAB>bpm<TAB>key<TAB>milliseconds
+// (tabs, newlines and backslashes in the path are written as \t, \n and \\).
 #include "audio/audio_engine.h"
 
 #include <QCoreApplication>
@@ -7,15 +9,35 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
+using Analyzer = std::function<tracknook::AnalysisResult(const QString&)>;
+
+QString escape_field(QString text) {
+  return text.replace(u'\\', QStringLiteral("\\\\"))
+      .replace(u'\t', QStringLiteral("\\t"))
+      .replace(u'\n', QStringLiteral("\\n"))
+      .replace(u'\r', QStringLiteral("\\r"));
+}
+
 void print_result(const QString& path, const tracknook::AnalysisResult& result, qint64 ms) {
   const QByteArray line = QStringLiteral("RESULT\t%1\t%2\t%3\t%4\n")
-                              .arg(path, result.bpm, result.key, QString::number(ms))
+                              .arg(escape_field(path), result.bpm, result.key, QString::number(ms))
                               .toUtf8();
   std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
   std::fflush(stdout);
+}
+
+// Analyses each file in turn with the given analyzer, timing each call.
+void analyze_files(const QStringList& files, const Analyzer& analyze) {
+  for (const QString& file : files) {
+    QElapsedTimer timer;
+    timer.start();
+    const tracknook::AnalysisResult result = analyze(file);
+    print_result(file, result, timer.elapsed());
+  }
 }
 
 }  // namespace
@@ -27,11 +49,6 @@ int main(int argc, char** argv) {
     std::fputs("usage: tracknook-analyze FILE...\n", stderr);
     return 2;
   }
-  for (const QString& file : files) {
-    QElapsedTimer timer;
-    timer.start();
-    const tracknook::AnalysisResult result = tracknook::analyze_audio(file);
-    print_result(file, result, timer.elapsed());
-  }
+  analyze_files(files, tracknook::analyze_audio);
   return 0;
 }
