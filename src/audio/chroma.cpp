@@ -164,19 +164,31 @@ std::vector<float> halve(const std::vector<float>& x) {
   static const std::array<float, HALF_BAND_TAPS> taps = make_half_band();
   const std::size_t half = (x.size() + 1) / 2;
   // odd[HALF_BAND_TAPS + k] = x[2k + 1], with zeros around
-  std::vector<float> odd(half + 2 * HALF_BAND_TAPS + 1, 0.0f);
+  std::vector<float> odd(half + 2 * HALF_BAND_TAPS + 8, 0.0f);
   std::vector<float> y(half);
   for (std::size_t m = 0; m < half; ++m) {
     y[m] = 0.5f * x[2 * m];
     if (2 * m + 1 < x.size()) odd[HALF_BAND_TAPS + m] = x[2 * m + 1];
   }
-  for (int i = 0; i < HALF_BAND_TAPS; ++i) {
-    const float tap = taps[i];
-    const float* before = odd.data() + HALF_BAND_TAPS - i - 1;  // x[2m - 2i - 1]
-    const float* after = odd.data() + HALF_BAND_TAPS + i;       // x[2m + 2i + 1]
-    for (std::size_t m = 0; m < half; ++m)
-      y[m] += tap * (before[m] + after[m]);
-  }
+  // Blocks of a fixed number of outputs, so the compiler can keep them in vector registers.
+  constexpr std::size_t BLOCK = 8;
+  auto accumulate = [&](std::size_t m, std::size_t count) {
+    float acc[BLOCK];
+    for (std::size_t j = 0; j < BLOCK; ++j)
+      acc[j] = j < count ? y[m + j] : 0.0f;
+    for (int i = 0; i < HALF_BAND_TAPS; ++i) {
+      const float* before = odd.data() + HALF_BAND_TAPS - i - 1 + m;  // x[2m - 2i - 1]
+      const float* after = odd.data() + HALF_BAND_TAPS + i + m;       // x[2m + 2i + 1]
+      for (std::size_t j = 0; j < BLOCK; ++j)
+        acc[j] += taps[i] * (before[j] + after[j]);
+    }
+    for (std::size_t j = 0; j < count; ++j)
+      y[m + j] = acc[j];
+  };
+  std::size_t m = 0;
+  for (; m + BLOCK <= half; m += BLOCK)
+    accumulate(m, BLOCK);
+  if (m < half) accumulate(m, half - m);
   return y;
 }
 
@@ -231,7 +243,7 @@ Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
         Complex sum = 0.0f;
         for (std::size_t k = 0; k < kernel.weights.size(); ++k)
           sum += spectrum[kernel.first_bin + k] * kernel.weights[k];
-        frame_notes[kernel.pitch_class] += std::abs(sum);
+        frame_notes[kernel.pitch_class] += std::sqrt(std::norm(sum));
       }
     }
   }
