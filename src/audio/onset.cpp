@@ -29,8 +29,12 @@ double mel_to_hz(double mel) {
 // lead over softer notes between beats. Relative to the loudest value, it ignores the level.
 constexpr float COMPRESSION = 1000.0f;
 
-}  // namespace
+struct MelBand {
+  int first_bin = 0;
+  std::vector<float> weights;  // from first_bin upward
+};
 
+// Slaney-style triangular mel bands of equal area over an FFT of fft_size at rate.
 std::vector<MelBand> mel_filter_bank(int rate, int fft_size, int bands) {
   const int bins = fft_size / 2 + 1;
   const double top = hz_to_mel(rate / 2.0);
@@ -59,6 +63,8 @@ std::vector<MelBand> mel_filter_bank(int rate, int fft_size, int bands) {
   }
   return bank;
 }
+
+}  // namespace
 
 std::vector<float> onset_strength(const std::vector<float>& signal, int rate) {
   const int n = static_cast<int>(signal.size());
