@@ -9,8 +9,8 @@
 int main(int argc, char** argv) {
   // Recognised before any Qt object exists: the analysis process builds no window, reads no
   // settings and never opens the catalogue.
-  if (const auto pipes = tracknook::analysis_process_pipes(argc, argv))
-    return tracknook::run_analysis_process(*pipes);
+  if (tracknook::is_analysis_process_start(argc, argv))
+    return tracknook::run_analysis_process(argc, argv);
 
   try {
     tracknook::init_db(tracknook::TRACKNOOK_CONFIG);

@@ -1,24 +1,38 @@
 // How the application starts its own executable as the analysis process, and how that process
-// recognises itself: an internal marker argument followed by the numbers of two inherited pipe
-// ends (request read end, reply write end).
+// recognises itself: an internal marker argument followed by the two inherited pipe ends (request
+// read end, reply write end) and the process id of the parent that started it.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "audio/audio_engine.h"
+
 namespace tracknook {
 
 inline constexpr char ANALYSIS_PROCESS_MARKER[] = "--tracknook-analysis-process";
 
+// The child's name in process listings and diagnostics.
+inline constexpr char ANALYSIS_PROCESS_NAME[] = "TrackNookAudioEngine";
+
+using AnalyzeFunction = AnalysisResult (*)(const QString& file_path);
+
 struct AnalysisPipes {
   std::intptr_t request_read;  // descriptor (POSIX) or handle value (Windows)
   std::intptr_t reply_write;
+  std::int64_t parent_id;  // process id of the parent that started this process
+  bool operator==(const AnalysisPipes&) const = default;
 };
 
-// The two pipe ends when argv is exactly {program, marker, read, write}; otherwise none.
+// True when any argument is the marker: such a start must never become the application.
+bool is_analysis_process_start(int argc, char** argv);
+
+// The pipe ends when argv is exactly {program, marker, read, write, parent id}; otherwise none.
 std::optional<AnalysisPipes> analysis_process_pipes(int argc, char** argv);
 
-// Runs the analysis process's request loop until the parent stops it; returns the exit code.
-int run_analysis_process(const AnalysisPipes& pipes);
+// Runs an analysis-process start: checks the arguments (exit code 2 at once when they are
+// malformed), prepares the process and runs the request loop with `analyze` until the parent
+// stops it. Returns the process's exit code.
+int run_analysis_process(int argc, char** argv, AnalyzeFunction analyze = analyze_audio);
 
 }  // namespace tracknook

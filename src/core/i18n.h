@@ -11,6 +11,7 @@ extern const QHash<QString, QString> ZH_TRANSLATIONS;
 
 // Looks text up in the Chinese table when language is "zh" (falling back to the English text),
 // then fills named placeholders such as {total} from values.
-QString translate(const QString& text, const QString& language, const QVariantMap& values = {});
+QString translate(const QString& text, const QString& language = QStringLiteral("en"),
+                  const QVariantMap& values = {});
 
 }  // namespace tracknook

@@ -17,7 +17,9 @@ QString from_icu(const icu::UnicodeString& text) {
   return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
-bool is_white_space(char32_t c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
+bool is_white_space(char32_t c) {
+  return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
+}
 
 }  // namespace
 
@@ -39,8 +41,10 @@ QString trim_unicode_space(const QString& text) {
   const QList<uint> code_points = text.toUcs4();
   qsizetype begin = 0;
   qsizetype end = code_points.size();
-  while (begin < end && is_white_space(code_points[begin])) ++begin;
-  while (end > begin && is_white_space(code_points[end - 1])) --end;
+  while (begin < end && is_white_space(code_points[begin]))
+    ++begin;
+  while (end > begin && is_white_space(code_points[end - 1]))
+    --end;
   if (begin == 0 && end == code_points.size()) return text;
   return QString::fromUcs4(reinterpret_cast<const char32_t*>(code_points.constData()) + begin,
                            end - begin);

@@ -1,6 +1,6 @@
 #include <sys/utsname.h>
 
-#include <QSysInfo>
+#include <QOperatingSystemVersion>
 
 #include "core/version.h"
 
@@ -14,7 +14,12 @@ QString current_architecture() {
 
 QString current_os_version() {
 #ifdef Q_OS_MACOS
-  return QSysInfo::productVersion();
+  // The product version as the system writes it ("14.6.1", "15.0"): QSysInfo::productVersion()
+  // drops the third group, which the minimum-OS test of the update check compares.
+  const QOperatingSystemVersion version = QOperatingSystemVersion::current();
+  QString text = QStringLiteral("%1.%2").arg(version.majorVersion()).arg(version.minorVersion());
+  if (version.microVersion() > 0) text += u'.' + QString::number(version.microVersion());
+  return text;
 #else
   return QString();
 #endif

@@ -10,10 +10,14 @@ QString current_architecture() {
   SYSTEM_INFO info{};
   GetNativeSystemInfo(&info);
   switch (info.wProcessorArchitecture) {
-    case PROCESSOR_ARCHITECTURE_AMD64: return architecture_alias(QStringLiteral("AMD64"));
-    case PROCESSOR_ARCHITECTURE_ARM64: return QStringLiteral("ARM64");
-    case PROCESSOR_ARCHITECTURE_INTEL: return QStringLiteral("x86");
-    default: return qEnvironmentVariable("PROCESSOR_ARCHITECTURE");
+    case PROCESSOR_ARCHITECTURE_AMD64:
+      return architecture_alias(QStringLiteral("AMD64"));
+    case PROCESSOR_ARCHITECTURE_ARM64:
+      return QStringLiteral("ARM64");
+    case PROCESSOR_ARCHITECTURE_INTEL:
+      return QStringLiteral("x86");
+    default:
+      return qEnvironmentVariable("PROCESSOR_ARCHITECTURE");
   }
 }
 

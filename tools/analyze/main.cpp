@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "isolated.h"
+
 namespace {
 
 using Analyzer = std::function<tracknook::AnalysisResult(const QString&)>;
@@ -43,6 +45,7 @@ void analyze_files(const QStringList& files, const Analyzer& analyze) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto exit_code = run_isolated_mode(argc, argv)) return *exit_code;
   QCoreApplication app(argc, argv);
   const QStringList files = app.arguments().mid(1);
   if (files.isEmpty()) {

@@ -13,7 +13,8 @@ constexpr int BUSY_TIMEOUT_MS = 5000;
 // The statements before which a transaction is begun implicitly.
 bool is_data_change(const std::string& sql) {
   size_t i = 0;
-  while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+  while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i])))
+    ++i;
   std::string word;
   while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
     word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
@@ -30,9 +31,13 @@ SQLite::Statement Connection::prepare(const std::string& sql) {
   return SQLite::Statement(db_, sql);
 }
 
-bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_.getHandle()) == 0; }
+bool Connection::in_transaction() const {
+  return sqlite3_get_autocommit(db_.getHandle()) == 0;
+}
 
-void Connection::commit() { db_.exec("COMMIT"); }
+void Connection::commit() {
+  db_.exec("COMMIT");
+}
 
 void Connection::rollback() {
   try {

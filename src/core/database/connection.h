@@ -47,11 +47,15 @@ class Connection {
   }
 
  private:
-  static void bind_one(SQLite::Statement& s, int i, const QString& v) { s.bind(i, v.toStdString()); }
+  static void bind_one(SQLite::Statement& s, int i, const QString& v) {
+    s.bind(i, v.toStdString());
+  }
   static void bind_one(SQLite::Statement& s, int i, const char* v) { s.bind(i, v); }
   static void bind_one(SQLite::Statement& s, int i, const std::string& v) { s.bind(i, v); }
   static void bind_one(SQLite::Statement& s, int i, int v) { s.bind(i, v); }
-  static void bind_one(SQLite::Statement& s, int i, long long v) { s.bind(i, static_cast<int64_t>(v)); }
+  static void bind_one(SQLite::Statement& s, int i, long long v) {
+    s.bind(i, static_cast<int64_t>(v));
+  }
   static void bind_one(SQLite::Statement& s, int i, double v) { s.bind(i, v); }
   static void bind_one(SQLite::Statement& s, int i, std::nullptr_t) { s.bind(i); }
   static void bind_one(SQLite::Statement& s, int i, const std::optional<QString>& v) {

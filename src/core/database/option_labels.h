@@ -11,9 +11,8 @@ namespace tracknook {
 
 class Connection;
 
-inline const QStringList DEFAULT_STATUS_OPTIONS = {"Demo",      "Creating",     "Producing",
-                                                   "Mixing",    "Mastering",    "Release Prep",
-                                                   "Released",  "Archived"};
+inline const QStringList DEFAULT_STATUS_OPTIONS = {
+    "Demo", "Creating", "Producing", "Mixing", "Mastering", "Release Prep", "Released", "Archived"};
 inline const QStringList DEFAULT_CONTEXT_OPTIONS = {"Personal", "Client", "Collaboration",
                                                     "Commission", "Other"};
 inline const QStringList& DEFAULT_TYPE_OPTIONS = DEFAULT_CONTEXT_OPTIONS;

@@ -1,0 +1,225 @@
+#include "audio/analysis_process.h"
+
+#include <QStringDecoder>
+#include <cstdio>
+#include <thread>
+
+namespace tracknook {
+namespace {
+
+constexpr char REQUEST_TAG = 'P';
+constexpr char STOP_TAG = 'S';
+constexpr char REPLY_TAG = 'R';
+constexpr qsizetype LENGTH_SIZE = 4;
+
+const AnalysisResult FAILED_ANALYSIS{ANALYSIS_ERROR, ANALYSIS_ERROR};
+
+void append_length(QByteArray& out, std::uint32_t length) {
+  for (int shift = 0; shift < 32; shift += 8)
+    out.append(static_cast<char>((length >> shift) & 0xFF));
+}
+
+std::uint32_t read_length(const char* bytes) {
+  std::uint32_t length = 0;
+  for (int i = 0; i < LENGTH_SIZE; ++i)
+    length |= std::uint32_t(static_cast<unsigned char>(bytes[i])) << (8 * i);
+  return length;
+}
+
+QByteArray frame(const QByteArray& payload) {
+  QByteArray out;
+  out.reserve(LENGTH_SIZE + payload.size());
+  append_length(out, static_cast<std::uint32_t>(payload.size()));
+  return out + payload;
+}
+
+void append_text(QByteArray& out, const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  append_length(out, static_cast<std::uint32_t>(utf8.size()));
+  out += utf8;
+}
+
+// Reads one text of a reply at `pos`, strictly as UTF-8; moves `pos` past it.
+std::optional<QString> take_text(const QByteArray& payload, qsizetype& pos) {
+  if (payload.size() - pos < LENGTH_SIZE) return std::nullopt;
+  const std::uint32_t length = read_length(payload.constData() + pos);
+  pos += LENGTH_SIZE;
+  if (length > static_cast<std::uint64_t>(payload.size() - pos)) return std::nullopt;
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decoder(QByteArrayView(payload.constData() + pos, length));
+  if (decoder.hasError()) return std::nullopt;
+  pos += length;
+  return text;
+}
+
+// Blocks until `size` bytes have been read; false at the end of the stream or on an error.
+bool read_exact(const PipeEnd& pipe, char* buffer, std::size_t size) {
+  while (size > 0) {
+    const std::ptrdiff_t count = _read_some(pipe, buffer, size);
+    if (count <= 0) return false;
+    buffer += count;
+    size -= static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+// The next whole request payload; none at the end of the stream, on an error or a bad frame.
+std::optional<QByteArray> read_frame(const PipeEnd& pipe) {
+  char header[LENGTH_SIZE];
+  if (!read_exact(pipe, header, LENGTH_SIZE)) return std::nullopt;
+  const std::uint32_t length = read_length(header);
+  if (length > MAX_FRAME_SIZE) return std::nullopt;
+  QByteArray payload(static_cast<qsizetype>(length), Qt::Uninitialized);
+  if (!read_exact(pipe, payload.data(), length)) return std::nullopt;
+  return payload;
+}
+
+bool write_bytes(const PipeEnd& pipe, const QByteArray& bytes) {
+  return _write_all(pipe, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace
+
+QByteArray _encode_request(const QString& path) {
+  return frame(QByteArray(1, REQUEST_TAG) + path.toUtf8());
+}
+
+QByteArray _encode_stop() {
+  return frame(QByteArray(1, STOP_TAG));
+}
+
+QByteArray _encode_reply(const AnalysisResult& result) {
+  QByteArray payload(1, REPLY_TAG);
+  append_text(payload, result.bpm);
+  append_text(payload, result.key);
+  return frame(payload);
+}
+
+std::optional<QString> _decode_request(const QByteArray& payload) {
+  if (payload.isEmpty() || payload.front() != REQUEST_TAG) return std::nullopt;
+  return QString::fromUtf8(payload.constData() + 1, payload.size() - 1);
+}
+
+std::optional<AnalysisResult> _decode_reply(const QByteArray& payload) {
+  if (payload.isEmpty() || payload.front() != REPLY_TAG) return std::nullopt;
+  qsizetype pos = 1;
+  auto bpm = take_text(payload, pos);
+  if (!bpm) return std::nullopt;
+  auto key = take_text(payload, pos);
+  if (!key || pos != payload.size()) return std::nullopt;
+  return AnalysisResult{*std::move(bpm), *std::move(key)};
+}
+
+FrameStatus _take_frame(QByteArray& buffer, QByteArray& payload) {
+  if (buffer.size() < LENGTH_SIZE) return FrameStatus::incomplete;
+  const std::uint32_t length = read_length(buffer.constData());
+  if (length > MAX_FRAME_SIZE) return FrameStatus::oversized;
+  if (buffer.size() - LENGTH_SIZE < static_cast<qsizetype>(length)) return FrameStatus::incomplete;
+  payload = buffer.mid(LENGTH_SIZE, length);
+  buffer.remove(0, LENGTH_SIZE + length);
+  return FrameStatus::complete;
+}
+
+void _analysis_process_main(PipeEnd command_pipe, PipeEnd result_pipe, AnalyzeFunction analyze) {
+  // The loop ends at the stop marker, at the end of the command stream, on a request it cannot
+  // read, or when the reply cannot be written; the pipe ends close as the parameters go.
+  while (const auto payload = read_frame(command_pipe)) {
+    const auto path = _decode_request(*payload);
+    if (!path) break;
+    if (!write_bytes(result_pipe, _encode_reply(analyze(*path)))) break;
+  }
+}
+
+IsolatedAudioAnalyzer::IsolatedAudioAnalyzer(QString program)
+    : _process_target(std::move(program)) {}
+
+IsolatedAudioAnalyzer::~IsolatedAudioAnalyzer() {
+  stop();
+}
+
+std::optional<std::int64_t> IsolatedAudioAnalyzer::process_id() const {
+  if (!_process) return std::nullopt;
+  return _process->id();
+}
+
+void IsolatedAudioAnalyzer::_start() {
+  SpawnedAnalysisProcess spawned =
+      _spawn_analysis_process(_process_target.isEmpty() ? _own_executable() : _process_target);
+  _process.emplace(std::move(spawned.process));
+  _command_pipe = std::move(spawned.command_pipe);
+  _result_pipe = std::move(spawned.result_pipe);
+}
+
+std::optional<AnalysisResult> IsolatedAudioAnalyzer::analyze(
+    const QString& audio_path, const std::function<bool()>& interrupted) {
+  if (!_process || !_process->is_alive()) {
+    stop();
+    _start();
+  }
+  if (!write_bytes(_command_pipe, _encode_request(audio_path))) {
+    stop();
+    return FAILED_ANALYSIS;
+  }
+
+  // Bytes of the reply read so far: a reply may arrive in pieces, and each wait stays short so
+  // that a stop request or the child's death is noticed within about 0.11 seconds.
+  QByteArray received;
+  for (;;) {
+    if (interrupted()) {
+      stop();
+      return std::nullopt;
+    }
+    const PipeWait wait = _wait_readable(_result_pipe, READ_WAIT);
+    if (wait == PipeWait::readable) {
+      char chunk[4096];
+      const std::ptrdiff_t count = _read_some(_result_pipe, chunk, sizeof chunk);
+      if (count <= 0) {
+        stop();
+        return FAILED_ANALYSIS;
+      }
+      received.append(chunk, count);
+      QByteArray payload;
+      switch (_take_frame(received, payload)) {
+        case FrameStatus::complete:
+          // A reply that is not a pair costs this file only; the process stays.
+          return _decode_reply(payload).value_or(FAILED_ANALYSIS);
+        case FrameStatus::oversized:
+          // No reply of ours is that long, and the stream cannot be followed past it.
+          stop();
+          return FAILED_ANALYSIS;
+        case FrameStatus::incomplete:
+          break;
+      }
+    } else if (wait == PipeWait::failed) {
+      stop();
+      return FAILED_ANALYSIS;
+    } else if (!_process->is_alive()) {
+      std::printf("[!] Audio analysis process crashed (exit code %d)\n",
+                  _process->exit_code().value_or(0));
+      std::fflush(stdout);
+      stop();
+      return FAILED_ANALYSIS;
+    }
+    std::this_thread::sleep_for(POLL_PAUSE);
+  }
+}
+
+void IsolatedAudioAnalyzer::stop() {
+  // Taken all at once, so the owner is in the no-process state whatever happens below.
+  std::optional<ChildProcess> process = std::exchange(_process, std::nullopt);
+  PipeEnd command_pipe = std::move(_command_pipe);
+  PipeEnd result_pipe = std::move(_result_pipe);
+
+  if (command_pipe.is_open()) {
+    if (process && process->is_alive()) write_bytes(command_pipe, _encode_stop());
+    command_pipe.close();
+  }
+  if (process && !process->wait_for(STOP_WAIT)) {
+    process->terminate();
+    // A child that survives the termination request too is killed, so none outlives stop().
+    if (!process->wait_for(STOP_WAIT)) process->kill_and_reap();
+  }
+  result_pipe.close();
+}
+
+}  // namespace tracknook

@@ -1,0 +1,74 @@
+// Contract: an IsolatedAudioAnalyzer is created and used by one thread (the batch worker's); it
+// starts at most one analysis process on demand and stop() (also run on destruction) ends it.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "audio/analysis_process_platform.h"
+#include "audio/analysis_process_start.h"
+#include "audio/audio_engine.h"
+
+namespace tracknook {
+
+// The analysis process's request loop: answers every path read from command_pipe with
+// analyze(path) on result_pipe, and returns at the stop marker or at the end of the command
+// stream. Both pipe ends are closed however it returns.
+void _analysis_process_main(PipeEnd command_pipe, PipeEnd result_pipe,
+                            AnalyzeFunction analyze = analyze_audio);
+
+// The parent's owner of one analysis process and its two pipes.
+class IsolatedAudioAnalyzer {
+ public:
+  // program: the executable started as the analysis process; empty means this program itself.
+  explicit IsolatedAudioAnalyzer(QString program = {});
+  ~IsolatedAudioAnalyzer();
+  IsolatedAudioAnalyzer(const IsolatedAudioAnalyzer&) = delete;
+  IsolatedAudioAnalyzer& operator=(const IsolatedAudioAnalyzer&) = delete;
+
+  // (BPM, key) of the file; ("Err", "Err") when the analysis failed or the process died; none
+  // when `interrupted` answered true while waiting (the process is then stopped). Throws when the
+  // process cannot be started.
+  std::optional<AnalysisResult> analyze(const QString& audio_path,
+                                        const std::function<bool()>& interrupted);
+  // Ends the process, if any, and releases everything; harmless at any time, any number of times.
+  void stop();
+
+  // Id of the current child process, for diagnostics and tests.
+  std::optional<std::int64_t> process_id() const;
+
+  static constexpr std::chrono::milliseconds READ_WAIT{100};
+  static constexpr std::chrono::milliseconds POLL_PAUSE{10};
+  static constexpr std::chrono::milliseconds STOP_WAIT{1000};
+
+ private:
+  void _start();
+
+  std::optional<ChildProcess> _process;
+  PipeEnd _command_pipe;
+  PipeEnd _result_pipe;
+  const QString _process_target;
+};
+
+// Message framing on the pipes: a 4-byte little-endian payload length, then the payload.
+// Request payloads: 'P' followed by the UTF-8 path, or the stop marker 'S' alone (no path payload
+// can equal it). Reply payload: 'R', then two texts, each a 4-byte length and UTF-8 bytes.
+inline constexpr std::uint32_t MAX_FRAME_SIZE = 1u << 20;
+
+QByteArray _encode_request(const QString& path);
+QByteArray _encode_stop();
+QByteArray _encode_reply(const AnalysisResult& result);
+// The path of a request payload; none for the stop marker or anything that is not a request.
+std::optional<QString> _decode_request(const QByteArray& payload);
+// The pair of a reply payload; none when the payload is not exactly a pair of two UTF-8 texts.
+std::optional<AnalysisResult> _decode_reply(const QByteArray& payload);
+
+enum class FrameStatus { incomplete, complete, oversized };
+// Cuts the first whole frame off `buffer` into `payload` once all of it has arrived.
+FrameStatus _take_frame(QByteArray& buffer, QByteArray& payload);
+
+}  // namespace tracknook

@@ -1,0 +1,78 @@
+#include "audio/analyze_worker.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "audio/analysis_process.h"
+#include "core/database/connection.h"
+
+namespace tracknook {
+namespace {
+
+QString or_placeholder(const QString& value, const QString& placeholder) {
+  return value.isEmpty() ? placeholder : value;
+}
+
+}  // namespace
+
+AnalyzeWorker::AnalyzeWorker(QStringList target_paths, QString db_path, QString analysis_program,
+                             AudioFinder find_audio)
+    : target_paths(std::move(target_paths)),
+      db_path(std::move(db_path)),
+      _analysis_program(std::move(analysis_program)),
+      _find_audio(std::move(find_audio)) {}
+
+void AnalyzeWorker::run() {
+  IsolatedAudioAnalyzer analyzer(_analysis_program);
+  const auto interrupted = [this] { return isInterruptionRequested(); };
+  int skipped = 0;
+  try {
+    // One connection and one transaction for the whole batch: it begins with the first write,
+    // an interruption commits what is finished, and a failure rolls back every write.
+    open_db(db_path, [&](Connection& db) {
+      SQLite::Statement select =
+          db.prepare("SELECT daw, bpm, key_sig, analyzed_audio FROM projects WHERE path=?");
+      const int total = static_cast<int>(target_paths.size());
+      for (int index = 0; index < total; ++index) {
+        if (isInterruptionRequested()) break;
+        Q_EMIT progress_update(index + 1, total);
+        const QString& path = target_paths[index];
+
+        select.reset();
+        Connection::bind_all(select, path);
+        if (!select.executeStep()) continue;  // the project has left the catalogue meanwhile
+        const QString daw = column_text(select, 0);
+        const QString old_bpm = or_placeholder(column_text(select, 1), QStringLiteral("-"));
+        const QString old_key = or_placeholder(column_text(select, 2), QStringLiteral("-"));
+        const QString old_audio = column_text(select, 3);
+        select.reset();  // an open read would hold the catalogue's read lock for the whole batch
+
+        const std::optional<QString> audio = _find_audio(path, daw);
+        if (!audio) {
+          ++skipped;
+          continue;
+        }
+        const std::optional<AnalysisResult> result = analyzer.analyze(*audio, interrupted);
+        if (!result || isInterruptionRequested()) break;
+
+        db.exec(
+            "INSERT INTO analysis_history (project_path, bpm, key_sig, analyzed_audio, "
+            "created_at) VALUES (?, ?, ?, ?, strftime('%s', 'now'))",
+            path, old_bpm, old_key, old_audio);
+        db.exec(
+            "UPDATE projects SET bpm=?, key_sig=?, analyzed_audio=?, detected_bpm=? WHERE path=?",
+            result->bpm, result->key, *audio, result->bpm, path);
+      }
+    });
+  } catch (const std::exception& error) {
+    std::printf("[!] Analysis Worker Error: %s\n", error.what());
+    std::fflush(stdout);
+  } catch (...) {
+    std::printf("[!] Analysis Worker Error: unknown error\n");
+    std::fflush(stdout);
+  }
+  analyzer.stop();
+  Q_EMIT finished_analysis(skipped);
+}
+
+}  // namespace tracknook

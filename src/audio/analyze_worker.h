@@ -1,0 +1,44 @@
+// Contract: the window creates one AnalyzeWorker per batch and starts it; the thread reads and
+// writes the catalogue at db_path through one connection and transaction, drives one analysis
+// process, stops at requestInterruption(), and always ends by emitting finished_analysis.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <functional>
+#include <optional>
+
+#include "audio/audio_source.h"
+
+namespace tracknook {
+
+class AnalyzeWorker : public QThread {
+  Q_OBJECT
+
+ public:
+  // The audio file chosen for a project (path, DAW key), or none.
+  using AudioFinder =
+      std::function<std::optional<QString>(const QString& project_path, const QString& daw_type)>;
+
+  // analysis_program: the executable started as the analysis process (empty: this program);
+  // find_audio: how each project's audio file is chosen.
+  AnalyzeWorker(QStringList target_paths, QString db_path, QString analysis_program = {},
+                AudioFinder find_audio = find_best_audio);
+
+  const QStringList target_paths;
+  const QString db_path;
+
+ Q_SIGNALS:
+  void finished_analysis(int skipped);
+  void progress_update(int current, int total);
+
+ protected:
+  void run() override;
+
+ private:
+  const QString _analysis_program;
+  const AudioFinder _find_audio;
+};
+
+}  // namespace tracknook

@@ -1,0 +1,39 @@
+// The catalogue's tables and indexes as a new catalogue creates them. The later columns of
+// projects are added by the upgrade steps, for new and old catalogues alike.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace tracknook {
+
+inline constexpr std::array TABLE_STATEMENTS = {
+    "CREATE TABLE IF NOT EXISTS projects ("
+    "path TEXT PRIMARY KEY, name TEXT, daw TEXT, tag TEXT, parent TEXT, bpm TEXT, key_sig TEXT, "
+    "year TEXT, mtime REAL, favorite INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS scan_paths (path TEXT PRIMARY KEY, last_scan REAL)",
+    "CREATE TABLE IF NOT EXISTS analysis_history ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, project_path TEXT NOT NULL, bpm TEXT NOT NULL, "
+    "key_sig TEXT NOT NULL, analyzed_audio TEXT NOT NULL, created_at REAL NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS option_labels ("
+    "category TEXT NOT NULL, sort_order INTEGER NOT NULL, label TEXT NOT NULL, "
+    "PRIMARY KEY (category, label))",
+    "CREATE TABLE IF NOT EXISTS app_preferences (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+};
+
+// Created after the upgrade steps have added missing columns: a catalogue of a version without
+// "favorite" gains the column before its index is built.
+inline constexpr std::array INDEX_STATEMENTS = {
+    "CREATE INDEX IF NOT EXISTS analysis_history_project "
+    "ON analysis_history(project_path, id DESC)",
+    "CREATE INDEX IF NOT EXISTS idx_projects_mtime ON projects(mtime DESC)",
+    "CREATE INDEX IF NOT EXISTS idx_projects_tag ON projects(tag)",
+    "CREATE INDEX IF NOT EXISTS idx_projects_favorite ON projects(favorite)",
+};
+
+// Status words of the oldest versions and what they become, applied in this order.
+extern const std::vector<std::pair<QString, QString>> LEGACY_STATUS_MAP;
+
+}  // namespace tracknook

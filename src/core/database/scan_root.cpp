@@ -1,0 +1,45 @@
+#include "core/database/scan_root.h"
+
+#include <string_view>
+
+namespace tracknook {
+namespace {
+
+// Every path under root begins with root's text, so in byte order the rows under root form one
+// range that starts at root; each row of that range is still checked by the full rule.
+std::vector<std::string> paths_under_root(Connection& conn, const char* select_from,
+                                          const QString& root) {
+  const std::string root_text = root.toStdString();
+  std::vector<std::string> paths;
+  SQLite::Statement rows = conn.prepare(select_from);
+  rows.bind(1, root_text);
+  while (rows.executeStep()) {
+    const SQLite::Column column = rows.getColumn(0);
+    std::string path(static_cast<const char*>(column.getBlob()), size_t(column.getBytes()));
+    if (!std::string_view(path).starts_with(root_text)) break;
+    if (is_under_scan_root(QString::fromStdString(path), root)) paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+}  // namespace
+
+bool is_under_scan_root(QStringView path, QStringView root, QStringView separators) {
+  if (!path.startsWith(root)) return false;
+  if (path.size() == root.size()) return true;
+  if (!root.isEmpty() && separators.contains(root.back())) return true;
+  return separators.contains(path[root.size()]);
+}
+
+std::vector<std::string> project_paths_under_root(Connection& conn, const QString& root) {
+  return paths_under_root(conn, "SELECT path FROM projects WHERE path >= ? ORDER BY path", root);
+}
+
+std::vector<std::string> history_paths_under_root(Connection& conn, const QString& root) {
+  return paths_under_root(conn,
+                          "SELECT DISTINCT project_path FROM analysis_history "
+                          "WHERE project_path >= ? ORDER BY project_path",
+                          root);
+}
+
+}  // namespace tracknook

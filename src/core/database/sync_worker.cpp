@@ -1,0 +1,58 @@
+#include "core/database/sync_worker.h"
+
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "core/database/connection.h"
+#include "core/database/scan_root_sync.h"
+#include "core/database/scan_root_sync_internal.h"
+
+namespace tracknook {
+namespace {
+
+// Roots in ascending byte order of their paths.
+std::vector<QString> read_scan_roots(Connection& conn) {
+  std::vector<QString> roots;
+  SQLite::Statement rows = conn.prepare("SELECT path FROM scan_paths ORDER BY path");
+  while (rows.executeStep())
+    roots.push_back(column_text(rows, 0));
+  return roots;
+}
+
+void report_error(const char* what) {
+  std::printf("[!] Sync Error: %s\n", what);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+SyncWorker::SyncWorker(QString db_path, QObject* parent)
+    : SyncWorker(std::move(db_path), system_file_system(), parent) {}
+
+SyncWorker::SyncWorker(QString db_path, const SyncFileSystem& file_system, QObject* parent)
+    : QThread(parent), db_path(std::move(db_path)), file_system(file_system) {}
+
+void SyncWorker::run() {
+  bool stopped_before_root = false;
+  try {
+    open_db(db_path, [&](Connection& conn) {
+      const StopTest interrupted = [this] { return isInterruptionRequested(); };
+      for (const QString& root : read_scan_roots(conn)) {
+        if (interrupted()) {
+          // Leaving normally commits the roots already finished.
+          stopped_before_root = true;
+          return;
+        }
+        sync_scan_root(conn, root, interrupted, file_system);
+      }
+    });
+  } catch (const std::exception& error) {
+    report_error(error.what());
+  } catch (...) {
+    report_error("unknown error");
+  }
+  if (!stopped_before_root) Q_EMIT finished_sync();
+}
+
+}  // namespace tracknook

@@ -1,0 +1,165 @@
+#include "core/i18n.h"
+
+namespace tracknook {
+
+const QHash<QString, QString> ZH_TRANSLATIONS = {
+    {QStringLiteral("Your Sessions Manager"), QStringLiteral("你的音乐工程管理器")},
+    {QStringLiteral("Search"), QStringLiteral("搜索")},
+    {QStringLiteral("All"), QStringLiteral("全部")},
+    {QStringLiteral("Favorites Only"), QStringLiteral("仅显示收藏")},
+    {QStringLiteral("Export CSV"), QStringLiteral("导出 CSV")},
+    {QStringLiteral("Settings"), QStringLiteral("设置")},
+    {QStringLiteral("Database Location"), QStringLiteral("数据库默认路径")},
+    {QStringLiteral("Choose…"), QStringLiteral("选择…")},
+    {QStringLiteral("Quick Selector"), QStringLiteral("快捷选择类别")},
+    {QStringLiteral("Show beside Search"), QStringLiteral("显示在搜索框旁")},
+    {QStringLiteral("Custom Labels"), QStringLiteral("自定义标签")},
+    {QStringLiteral("Enter one label per line. The order is used in menus."),
+     QStringLiteral("每行输入一个标签，菜单将按此顺序显示。")},
+    {QStringLiteral("Restore Defaults"), QStringLiteral("恢复默认")},
+    {QStringLiteral("Add"), QStringLiteral("添加")},
+    {QStringLiteral("Remove"), QStringLiteral("删除")},
+    {QStringLiteral("Move Up"), QStringLiteral("上移")},
+    {QStringLiteral("Move Down"), QStringLiteral("下移")},
+    {QStringLiteral("Add Custom Label"), QStringLiteral("添加自定义标签")},
+    {QStringLiteral("Custom labels appear exactly as entered in every language."),
+     QStringLiteral("自定义标签会在所有语言界面中按输入原样显示。")},
+    {QStringLiteral("Label"), QStringLiteral("标签")},
+    {QStringLiteral("Label Already Exists"), QStringLiteral("标签已存在")},
+    {QStringLiteral("That label is already in the list."), QStringLiteral("该标签已经在列表中。")},
+    {QStringLiteral(
+         "Built-in labels follow the app language. Custom labels appear exactly as entered."),
+     QStringLiteral("内置标签会跟随应用语言翻译；自定义标签会按输入原样显示。")},
+    {QStringLiteral("Manage Folders"), QStringLiteral("管理文件夹")},
+    {QStringLiteral("Sync"), QStringLiteral("同步")},
+    {QStringLiteral("Syncing..."), QStringLiteral("同步中...")},
+    {QStringLiteral("Analyze Audio"), QStringLiteral("分析音频")},
+    {QStringLiteral("Analyzing {current}/{total}..."),
+     QStringLiteral("正在分析 {current}/{total}...")},
+    {QStringLiteral("{total} Projects"), QStringLiteral("共 {total} 个工程")},
+    {QStringLiteral("{shown} shown · {total} total"),
+     QStringLiteral("显示 {shown} 个 · 共 {total} 个")},
+    {QStringLiteral("Name"), QStringLiteral("名称")},
+    {QStringLiteral("Folder"), QStringLiteral("文件夹")},
+    {QStringLiteral("Year"), QStringLiteral("年份")},
+    {QStringLiteral("Status"), QStringLiteral("状态")},
+    {QStringLiteral("Context"), QStringLiteral("情境")},
+    {QStringLiteral("Modified"), QStringLiteral("修改时间")},
+    {QStringLiteral("Manage Target Folders"), QStringLiteral("管理扫描文件夹")},
+    {QStringLiteral("+ Add Folder"), QStringLiteral("+ 添加文件夹")},
+    {QStringLiteral("- Remove Selected"), QStringLiteral("- 移除所选")},
+    {QStringLiteral("Select Folder to Monitor"), QStringLiteral("选择要扫描的文件夹")},
+    {QStringLiteral("Project Notes"), QStringLiteral("工程备注")},
+    {QStringLiteral("No notes yet."), QStringLiteral("暂无备注。")},
+    {QStringLiteral("Close"), QStringLiteral("关闭")},
+    {QStringLiteral("Edit"), QStringLiteral("编辑")},
+    {QStringLiteral("Cancel"), QStringLiteral("取消")},
+    {QStringLiteral("Save"), QStringLiteral("保存")},
+    {QStringLiteral("Set Status"), QStringLiteral("设置状态")},
+    {QStringLiteral("Set Context"), QStringLiteral("设置情境")},
+    {QStringLiteral("Add to Favorites"), QStringLiteral("添加到收藏")},
+    {QStringLiteral("Remove from Favorites"), QStringLiteral("取消收藏")},
+    {QStringLiteral("Show Notes"), QStringLiteral("查看备注")},
+    {QStringLiteral("Reveal in Finder"), QStringLiteral("在 Finder 中显示")},
+    {QStringLiteral("Reveal in Explorer"), QStringLiteral("在文件资源管理器中显示")},
+    {QStringLiteral("Go to Parent Folder"), QStringLiteral("打开上级文件夹")},
+    {QStringLiteral("Analyze Audio (Force)"), QStringLiteral("强制分析音频")},
+    {QStringLiteral("Restore Before Last Analysis"), QStringLiteral("恢复到上次分析前")},
+    {QStringLiteral("Clear Analysis Result"), QStringLiteral("清除分析结果")},
+    {QStringLiteral("Clear selected analysis results?"),
+     QStringLiteral("清除所选工程的分析结果？")},
+    {QStringLiteral("This resets BPM and Key to '-' and removes the detected audio reference."),
+     QStringLiteral("这会将 BPM 和 Key 恢复为“-”，并清除检测到的音频文件记录。")},
+    {QStringLiteral("No analysis history was found. Use Clear Analysis Result for results created "
+                    "before V0.5.0."),
+     QStringLiteral("没有找到分析历史。V0.5.0 之前产生的结果请使用“清除分析结果”。")},
+    {QStringLiteral("Open Project"), QStringLiteral("打开工程")},
+    {QStringLiteral("×2"), QStringLiteral("×2（倍速）")},
+    {QStringLiteral("÷2"), QStringLiteral("÷2（半速）")},
+    {QStringLiteral("Enter BPM"), QStringLiteral("输入 BPM")},
+    {QStringLiteral("BPM"), QStringLiteral("BPM")},
+    {QStringLiteral("Restore Detected"), QStringLiteral("恢复自动检测")},
+    {QStringLiteral("Restore Detected ({bpm})"), QStringLiteral("恢复自动检测（{bpm}）")},
+    {QStringLiteral("Select Database Save Location"), QStringLiteral("选择数据库保存位置")},
+    {QStringLiteral("Save database to this location?\n{path}"),
+     QStringLiteral("将数据库保存到这个位置？\n{path}")},
+    {QStringLiteral("Export CSV File"), QStringLiteral("导出 CSV 文件")},
+    {QStringLiteral("CSV Files (*.csv)"), QStringLiteral("CSV 文件 (*.csv)")},
+    {QStringLiteral("Success"), QStringLiteral("成功")},
+    {QStringLiteral("Data exported to {filepath}"), QStringLiteral("数据已导出到 {filepath}")},
+    {QStringLiteral("Error"), QStringLiteral("错误")},
+    {QStringLiteral("Switch to Chinese"), QStringLiteral("切换为中文")},
+    {QStringLiteral("Switch to English"), QStringLiteral("切换为英文")},
+    {QStringLiteral("Check for Updates"), QStringLiteral("检查更新")},
+    {QStringLiteral("Update Available: V{version}"), QStringLiteral("发现新版本：V{version}")},
+    {QStringLiteral("Up to Date"), QStringLiteral("已是最新版本")},
+    {QStringLiteral("No update version is currently available."),
+     QStringLiteral("当前没有更新版本。")},
+    {QStringLiteral("About"), QStringLiteral("关于")},
+    {QStringLiteral("About TrackNook"), QStringLiteral("关于 TrackNook")},
+    {QStringLiteral("Tested: {tested}\nBeta: {beta}\n\nBeta formats support core project "
+                    "management. Audio analysis only uses clearly matched exports."),
+     QStringLiteral("已测试：{tested}\nBeta：{beta}\n\nBeta "
+                    "格式支持核心工程管理。音频分析只使用明确匹配的导出文件。")},
+    {QStringLiteral("Discover Quillory"), QStringLiteral("了解 Quillory")},
+    {QStringLiteral("Discover Tonelark"), QStringLiteral("了解 Tonelark")},
+    {QStringLiteral("Could not open the Quillory page."),
+     QStringLiteral("无法打开 Quillory 页面。")},
+    {QStringLiteral("Could not open the Tonelark page."),
+     QStringLiteral("无法打开 Tonelark 页面。")},
+    {QStringLiteral("Analysis Complete"), QStringLiteral("分析完成")},
+    {QStringLiteral("Audio analysis is complete. All available matches were processed."),
+     QStringLiteral("音频分析已完成，已有匹配均已处理。")},
+    {QStringLiteral(
+         "Beta formats use project-named audio or unambiguous files in known export folders."),
+     QStringLiteral("Beta 格式会使用与工程同名的音频，或已知导出文件夹中无歧义的文件。")},
+    {QStringLiteral("Demo"), QStringLiteral("小样")},
+    {QStringLiteral("Creating"), QStringLiteral("创作中")},
+    {QStringLiteral("Producing"), QStringLiteral("制作中")},
+    {QStringLiteral("Produced"), QStringLiteral("制作完成")},
+    {QStringLiteral("Mixing"), QStringLiteral("混音中")},
+    {QStringLiteral("Mastering"), QStringLiteral("母带处理中")},
+    {QStringLiteral("Release Prep"), QStringLiteral("发行准备")},
+    {QStringLiteral("Released"), QStringLiteral("已发行")},
+    {QStringLiteral("Archived"), QStringLiteral("已归档")},
+    {QStringLiteral("Deleted"), QStringLiteral("已删除")},
+    {QStringLiteral("Personal"), QStringLiteral("个人")},
+    {QStringLiteral("Client"), QStringLiteral("客户")},
+    {QStringLiteral("Collab"), QStringLiteral("合作")},
+    {QStringLiteral("Collaboration"), QStringLiteral("合作")},
+    {QStringLiteral("Remix"), QStringLiteral("混音改编")},
+    {QStringLiteral("Commission"), QStringLiteral("委托")},
+    {QStringLiteral("Album/EP"), QStringLiteral("专辑/EP")},
+    {QStringLiteral("Other"), QStringLiteral("其他")},
+    {QStringLiteral("No projects yet"), QStringLiteral("暂无工程")},
+    {QStringLiteral("Add a folder, then Sync."), QStringLiteral("请先添加文件夹，然后同步。")},
+    {QStringLiteral("Add Folder"), QStringLiteral("添加文件夹")},
+};
+
+QString translate(const QString& text, const QString& language, const QVariantMap& values) {
+  const QString chosen = language == u"zh" ? ZH_TRANSLATIONS.value(text, text) : text;
+  if (values.isEmpty()) return chosen;
+  // One pass over the text, so braces inside a substituted value are never read as placeholders.
+  QString result;
+  result.reserve(chosen.size());
+  qsizetype i = 0;
+  while (i < chosen.size()) {
+    const qsizetype open = chosen.indexOf(u'{', i);
+    const qsizetype close = open < 0 ? -1 : chosen.indexOf(u'}', open + 1);
+    if (close < 0) break;
+    const QString name = chosen.mid(open + 1, close - open - 1);
+    const auto value = values.constFind(name);
+    result += QStringView(chosen).mid(i, open - i);
+    if (value != values.constEnd() && !name.contains(u'{')) {
+      result += value->toString();
+      i = close + 1;
+    } else {
+      result += u'{';
+      i = open + 1;
+    }
+  }
+  result += QStringView(chosen).mid(i);
+  return result;
+}
+
+}  // namespace tracknook

@@ -1,0 +1,268 @@
+#include "audio/analysis_process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace tracknook {
+namespace {
+
+const AnalysisResult FAILED{"Err", "Err"};
+const QString CHILD = QStringLiteral(FAKE_ANALYSIS_CHILD);
+
+bool never() {
+  return false;
+}
+
+// True when this process has no child at all, neither running nor a zombie.
+bool no_child_remains() {
+  return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+class IsolatedAnalyzerTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    analyzer.stop();
+    EXPECT_TRUE(no_child_remains());
+  }
+  IsolatedAudioAnalyzer analyzer{CHILD};
+};
+
+TEST_F(IsolatedAnalyzerTest, OneChildServesEveryFileAndItsLinesReachStandardOutput) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(analyzer.analyze("/music/One.wav", never), (AnalysisResult{"120", "One"}));
+  const auto first_child = analyzer.process_id();
+  EXPECT_EQ(analyzer.analyze("/music/Zwei Tür.wav", never), (AnalysisResult{"120", "Zwei Tür"}));
+  EXPECT_EQ(analyzer.process_id(), first_child);
+  analyzer.stop();
+  EXPECT_EQ(analyzer.process_id(), std::nullopt);
+  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_NE(output.find("[*] Analyzing Audio: /music/One.wav\n"), std::string::npos);
+}
+
+#ifdef __linux__
+TEST_F(IsolatedAnalyzerTest, TheChildHoldsOnlyStandardStreamsAndItsTwoPipeEnds) {
+  const int leaked = ::open("/dev/null", O_RDONLY);  // not close-on-exec
+  const auto result = analyzer.analyze("/music/list-descriptors", never);
+  ::close(leaked);
+  EXPECT_EQ(result, (AnalysisResult{"120", "0 1 2 3 4"}));
+}
+#endif
+
+struct DeathCase {
+  const char* file;
+  const char* crash_line;  // empty when the death shows as the end of the result stream
+};
+
+class ChildDeathTest : public IsolatedAnalyzerTest,
+                       public testing::WithParamInterface<DeathCase> {};
+
+TEST_P(ChildDeathTest, CostsOneFileAndTheNextFileGetsANewChild) {
+  EXPECT_EQ(analyzer.analyze("/music/warm-up.wav", never), (AnalysisResult{"120", "warm-up"}));
+  const auto first_child = analyzer.process_id();
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(analyzer.analyze(QStringLiteral("/music/") + GetParam().file, never), FAILED);
+  const std::string output = testing::internal::GetCapturedStdout();
+  const std::string crash_line = GetParam().crash_line;
+  if (crash_line.empty())
+    EXPECT_EQ(output.find("[!]"), std::string::npos) << output;
+  else
+    EXPECT_NE(output.find(crash_line + "\n"), std::string::npos) << output;
+
+  EXPECT_EQ(analyzer.analyze("/music/After.wav", never), (AnalysisResult{"120", "After"}));
+  EXPECT_NE(analyzer.process_id(), first_child);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deaths, ChildDeathTest,
+    testing::Values(
+        DeathCase{"segv.wav", ""}, DeathCase{"abort.wav", ""}, DeathCase{"exit.wav", ""},
+        DeathCase{"held-segv.wav", "[!] Audio analysis process crashed (exit code -11)"},
+        DeathCase{"held-abort.wav", "[!] Audio analysis process crashed (exit code -6)"},
+        DeathCase{"held-exit.wav", "[!] Audio analysis process crashed (exit code 3)"}));
+
+TEST_F(IsolatedAnalyzerTest, AReplyThatIsNotAPairFailsTheFileAndKeepsTheChild) {
+  EXPECT_EQ(analyzer.analyze("/music/garbage.wav", never), FAILED);
+  const auto child = analyzer.process_id();
+  ASSERT_TRUE(child);
+  EXPECT_EQ(::kill(static_cast<pid_t>(*child), 0), 0);
+}
+
+class StopWhileBusyTest : public IsolatedAnalyzerTest,
+                          public testing::WithParamInterface<const char*> {};
+
+// The child is busy (or ignores the termination request, or sent half a reply): a stop request
+// still ends analyze with none, and the child is gone when it returns.
+TEST_P(StopWhileBusyTest, StopRequestEndsTheWaitAndTheChild) {
+  EXPECT_EQ(analyzer.analyze("/music/warm-up.wav", never), (AnalysisResult{"120", "warm-up"}));
+  int asked = 0;
+  const auto interrupted = [&] { return ++asked > 3; };
+  EXPECT_EQ(analyzer.analyze(QStringLiteral("/music/") + GetParam(), interrupted), std::nullopt);
+  EXPECT_EQ(asked, 4);  // asked on every turn of the wait, answered at once when true
+  EXPECT_EQ(analyzer.process_id(), std::nullopt);
+  EXPECT_TRUE(no_child_remains());
+}
+
+INSTANTIATE_TEST_SUITE_P(Busy, StopWhileBusyTest,
+                         testing::Values("hang.wav", "stubborn-hang.wav", "partial.wav"));
+
+TEST_F(IsolatedAnalyzerTest, StopIsHarmlessWithoutAChildOnADeadChildAndTwice) {
+  analyzer.stop();
+  EXPECT_EQ(analyzer.analyze("/music/One.wav", never), (AnalysisResult{"120", "One"}));
+  const pid_t child = static_cast<pid_t>(*analyzer.process_id());
+  ::kill(child, SIGKILL);
+  analyzer.stop();
+  analyzer.stop();
+  EXPECT_EQ(analyzer.process_id(), std::nullopt);
+  EXPECT_TRUE(no_child_remains());
+  EXPECT_EQ(analyzer.analyze("/music/Two.wav", never), (AnalysisResult{"120", "Two"}));
+}
+
+TEST(IsolatedAnalyzer, AProgramThatCannotStartThrowsAndLeavesNoProcess) {
+  IsolatedAudioAnalyzer analyzer(QStringLiteral("/nonexistent/analysis-child"));
+  EXPECT_THROW(analyzer.analyze("/music/One.wav", never), std::runtime_error);
+  EXPECT_EQ(analyzer.process_id(), std::nullopt);
+  analyzer.stop();
+  EXPECT_TRUE(no_child_remains());
+}
+
+TEST(IsolatedAnalyzer, DestructionEndsTheChild) {
+  {
+    IsolatedAudioAnalyzer analyzer(CHILD);
+    EXPECT_EQ(analyzer.analyze("/music/One.wav", never), (AnalysisResult{"120", "One"}));
+  }
+  EXPECT_TRUE(no_child_remains());
+}
+
+// Started by hand with the marker but without the pipe ends of a parent, the program never goes
+// on as anything else: it ends at once with status 2.
+TEST(AnalysisProcessStart, MalformedStartsEndAtOnce) {
+  const QString me = QString::number(QCoreApplication::applicationPid());
+  const std::vector<QStringList> starts = {
+      {ANALYSIS_PROCESS_MARKER},
+      {ANALYSIS_PROCESS_MARKER, "3", "4"},
+      {ANALYSIS_PROCESS_MARKER, "x", "4", me},
+      {ANALYSIS_PROCESS_MARKER, "3", "3", me},
+      {"--verbose", ANALYSIS_PROCESS_MARKER, "3", "4", me},
+      {ANALYSIS_PROCESS_MARKER, "3", "4", me, "extra"},
+      {ANALYSIS_PROCESS_MARKER, "3", "4", me},        // descriptors 3 and 4 were not handed over
+      {ANALYSIS_PROCESS_MARKER, "0", "1", "999999"},  // not started by that parent
+  };
+  for (const QStringList& arguments : starts) {
+    QProcess process;
+    process.start(CHILD, arguments);
+    ASSERT_TRUE(process.waitForFinished(10000)) << arguments.join(' ').toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 2) << arguments.join(' ').toStdString();
+  }
+}
+
+TEST(AnalysisProcessStart, RecognisesTheMarkerAndParsesThePipeEnds) {
+  char program[] = "tracknook", marker[] = "--tracknook-analysis-process", three[] = "3",
+       four[] = "4", parent[] = "77", other[] = "--style";
+  char* good[] = {program, marker, three, four, parent};
+  EXPECT_TRUE(is_analysis_process_start(5, good));
+  EXPECT_EQ(analysis_process_pipes(5, good), (AnalysisPipes{3, 4, 77}));
+  char* late_marker[] = {program, other, marker};
+  EXPECT_TRUE(is_analysis_process_start(3, late_marker));
+  EXPECT_EQ(analysis_process_pipes(3, late_marker), std::nullopt);
+  char* app[] = {program, other};
+  EXPECT_FALSE(is_analysis_process_start(2, app));
+}
+
+TEST(AnalysisFraming, RepliesAndRequestsSurviveTheTrip) {
+  for (const AnalysisResult& result :
+       {AnalysisResult{"128", "A minor"}, AnalysisResult{"", ""}, AnalysisResult{"Err", "Err"},
+        AnalysisResult{"٩٠", "F♯ major"}}) {
+    QByteArray stream = _encode_reply(result) + _encode_stop();
+    QByteArray payload;
+    ASSERT_EQ(_take_frame(stream, payload), FrameStatus::complete);
+    EXPECT_EQ(_decode_reply(payload), result);
+    EXPECT_EQ(stream, _encode_stop());
+  }
+  for (const QString& path : {QStringLiteral("/a/Song.wav"), QStringLiteral("S"), QString(),
+                              QStringLiteral("C:\\Mixes\\歌.flac")}) {
+    QByteArray stream = _encode_request(path);
+    QByteArray payload;
+    ASSERT_EQ(_take_frame(stream, payload), FrameStatus::complete);
+    EXPECT_EQ(_decode_request(payload), path);
+  }
+  QByteArray stop = _encode_stop();
+  QByteArray payload;
+  ASSERT_EQ(_take_frame(stop, payload), FrameStatus::complete);
+  EXPECT_EQ(_decode_request(payload), std::nullopt);
+}
+
+TEST(AnalysisFraming, OnlyAPairOfTwoTextsIsAReply) {
+  const QByteArray pair = _encode_reply({"128", "A minor"}).mid(4);
+  const struct {
+    const char* name;
+    QByteArray payload;
+  } cases[] = {
+      {"empty", QByteArray()},
+      {"request tag", QByteArray("P") + pair.mid(1)},
+      {"one text", QByteArray("R\x03\x00\x00\x00"
+                              "128",
+                              8)},
+      {"three texts", pair + QByteArray("\x01\x00\x00\x00x", 5)},
+      {"trailing byte", pair + QByteArray(1, '\0')},
+      {"length past the end", QByteArray("R\xff\x00\x00\x00"
+                                         "1",
+                                         6)},
+      {"invalid UTF-8", QByteArray("R\x01\x00\x00\x00\xff\x01\x00\x00\x00x", 11)},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(_decode_reply(c.payload), std::nullopt) << c.name;
+}
+
+TEST(AnalysisFraming, FramesAreCutOnlyWhenWhole) {
+  const QByteArray whole = _encode_reply({"1", "2"});
+  for (qsizetype size = 0; size < whole.size(); ++size) {
+    QByteArray part = whole.left(size);
+    QByteArray payload;
+    EXPECT_EQ(_take_frame(part, payload), FrameStatus::incomplete) << size;
+    EXPECT_EQ(part.size(), size);
+  }
+  QByteArray huge("\xff\xff\xff\x7f", 4);
+  QByteArray payload;
+  EXPECT_EQ(_take_frame(huge, payload), FrameStatus::oversized);
+}
+
+AnalysisResult echo_name(const QString& path) {
+  return {QStringLiteral("90"), path};
+}
+
+TEST(AnalysisProcessMain, AnswersInOrderAndClosesBothEndsAtTheStopMarker) {
+  int command[2], result[2];
+  ASSERT_EQ(::pipe(command), 0);
+  ASSERT_EQ(::pipe(result), 0);
+  std::thread child(_analysis_process_main, PipeEnd(command[0]), PipeEnd(result[1]), echo_name);
+  PipeEnd to_child(command[1]);
+  PipeEnd from_child(result[0]);
+  const QByteArray requests =
+      _encode_request("a") + _encode_request("b") + _encode_stop() + _encode_request("never read");
+  ASSERT_TRUE(_write_all(to_child, requests.constData(), requests.size()));
+  child.join();
+
+  QByteArray replies;
+  char chunk[256];
+  for (std::ptrdiff_t count; (count = _read_some(from_child, chunk, sizeof chunk)) > 0;)
+    replies.append(chunk, count);  // ends at the end of the stream: the loop closed its end
+  EXPECT_EQ(replies, _encode_reply({"90", "a"}) + _encode_reply({"90", "b"}));
+  // The loop's read end is closed too: writing now fails instead of raising SIGPIPE.
+  EXPECT_FALSE(_write_all(to_child, "x", 1));
+}
+
+}  // namespace
+}  // namespace tracknook

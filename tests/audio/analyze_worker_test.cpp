@@ -1,0 +1,278 @@
+#include "audio/analyze_worker.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "core/database/connection.h"
+
+namespace tracknook {
+namespace {
+
+const QString CHILD = QStringLiteral(FAKE_ANALYSIS_CHILD);
+
+// The two tables the worker touches, as a newly created catalogue declares them.
+constexpr char SCHEMA[] = R"sql(
+CREATE TABLE projects (path TEXT PRIMARY KEY, name TEXT, daw TEXT, tag TEXT, parent TEXT,
+  bpm TEXT, key_sig TEXT, year TEXT, mtime REAL, favorite INTEGER NOT NULL DEFAULT 0,
+  project_type TEXT NOT NULL DEFAULT '-', notes TEXT NOT NULL DEFAULT '',
+  analyzed_audio TEXT NOT NULL DEFAULT '', detected_bpm TEXT NOT NULL DEFAULT '-');
+CREATE TABLE analysis_history (id INTEGER PRIMARY KEY AUTOINCREMENT,
+  project_path TEXT NOT NULL, bpm TEXT NOT NULL, key_sig TEXT NOT NULL,
+  analyzed_audio TEXT NOT NULL, created_at REAL NOT NULL);
+)sql";
+
+struct Project {
+  QString bpm, key_sig, analyzed_audio, detected_bpm;
+  bool operator==(const Project&) const = default;
+};
+
+void PrintTo(const Project& p, std::ostream* os) {
+  *os << '(' << p.bpm.toStdString() << ", " << p.key_sig.toStdString() << ", "
+      << p.analyzed_audio.toStdString() << ", " << p.detected_bpm.toStdString() << ')';
+}
+
+struct HistoryRow {
+  QString project_path, bpm, key_sig, analyzed_audio;
+  bool operator==(const HistoryRow&) const = default;
+};
+
+void PrintTo(const HistoryRow& h, std::ostream* os) {
+  *os << '(' << h.project_path.toStdString() << ", " << h.bpm.toStdString() << ", "
+      << h.key_sig.toStdString() << ", " << h.analyzed_audio.toStdString() << ')';
+}
+
+class AnalyzeWorkerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    open_db(db_path, [](Connection& db) { db.database().exec(SCHEMA); });
+    // Three projects: one never analysed (NULL values), one without audio, one analysed before.
+    add("/p/one.als", nullptr, nullptr, nullptr, "");
+    add("/p/two.als", "Ableton", "-", "-", "");
+    add("/p/three.als", "Ableton", "98", "C major", "/old/three.wav");
+    audio = {{"/p/one.als", "/a/one.wav"}, {"/p/three.als", "/a/three.wav"}};
+  }
+
+  void TearDown() override {
+    EXPECT_TRUE(::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD);
+  }
+
+  template <class Daw, class Bpm, class Key>
+  void add(const QString& path, Daw daw, Bpm bpm, Key key, const QString& analyzed_audio) {
+    open_db(db_path, [&](Connection& db) {
+      db.exec("INSERT INTO projects (path, daw, bpm, key_sig, analyzed_audio) VALUES (?,?,?,?,?)",
+              path, daw, bpm, key, analyzed_audio);
+    });
+  }
+
+  Project project(const QString& path) {
+    return open_db(db_path, [&](Connection& db) {
+      auto select = db.prepare(
+          "SELECT bpm, key_sig, analyzed_audio, detected_bpm FROM projects WHERE path=?");
+      Connection::bind_all(select, path);
+      if (!select.executeStep()) return Project{};
+      return Project{column_text(select, 0), column_text(select, 1), column_text(select, 2),
+                     column_text(select, 3)};
+    });
+  }
+
+  std::vector<HistoryRow> history() {
+    return open_db(db_path, [&](Connection& db) {
+      auto select = db.prepare(
+          "SELECT project_path, bpm, key_sig, analyzed_audio, created_at FROM analysis_history "
+          "ORDER BY id");
+      std::vector<HistoryRow> rows;
+      const qint64 now = QDateTime::currentSecsSinceEpoch();
+      while (select.executeStep()) {
+        EXPECT_NEAR(select.getColumn(4).getDouble(), now, 60);
+        rows.push_back({column_text(select, 0), column_text(select, 1), column_text(select, 2),
+                        column_text(select, 3)});
+      }
+      return rows;
+    });
+  }
+
+  // Runs a batch to its end; returns its signals in order as "progress 1/3" and "finished 1",
+  // and its standard output in `output`.
+  std::vector<std::string> run(const QStringList& paths, QString program = CHILD,
+                               std::function<void(AnalyzeWorker&, int)> on_progress = {}) {
+    AnalyzeWorker::AudioFinder find_audio = [this](const QString& path, const QString& daw) {
+      {
+        std::lock_guard lock(mutex);
+        daws_seen[path] = daw;
+      }
+      if (path == failing_audio_path) throw std::runtime_error("folder cannot be listed");
+      const auto found = audio.find(path);
+      return found == audio.end() ? std::nullopt : std::optional<QString>(found->second);
+    };
+    AnalyzeWorker worker(paths, db_path, std::move(program), find_audio);
+    std::vector<std::string> events;
+    QObject::connect(
+        &worker, &AnalyzeWorker::progress_update, &worker,
+        [&](int current, int total) {
+          events.push_back("progress " + std::to_string(current) + "/" + std::to_string(total));
+          if (on_progress) on_progress(worker, current);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &worker, &AnalyzeWorker::finished_analysis, &worker,
+        [&](int skipped) { events.push_back("finished " + std::to_string(skipped)); },
+        Qt::DirectConnection);
+    testing::internal::CaptureStdout();
+    worker.start();
+    worker.wait();
+    output = testing::internal::GetCapturedStdout();
+    return events;
+  }
+
+  QTemporaryDir dir;
+  const QString db_path = dir.filePath("catalogue.db");
+  std::map<QString, QString> audio;  // project path -> audio path
+  QString failing_audio_path;
+  std::mutex mutex;
+  std::map<QString, QString> daws_seen;
+  std::string output;
+};
+
+const QStringList ALL = {"/p/one.als", "/p/two.als", "/p/three.als"};
+
+TEST_F(AnalyzeWorkerTest, AnalysesEveryProjectWithAudioAndCountsTheOthersAsSkipped) {
+  EXPECT_EQ(run(ALL), (std::vector<std::string>{"progress 1/3", "progress 2/3", "progress 3/3",
+                                                "finished 1"}));
+  EXPECT_EQ(project("/p/one.als"), (Project{"120", "one", "/a/one.wav", "120"}));
+  EXPECT_EQ(project("/p/two.als"), (Project{"-", "-", "", "-"}));
+  EXPECT_EQ(project("/p/three.als"), (Project{"120", "three", "/a/three.wav", "120"}));
+  EXPECT_EQ(history(),
+            (std::vector<HistoryRow>{{"/p/one.als", "-", "-", ""},
+                                     {"/p/three.als", "98", "C major", "/old/three.wav"}}));
+  EXPECT_EQ(daws_seen["/p/one.als"], "");
+  EXPECT_EQ(daws_seen["/p/three.als"], "Ableton");
+  EXPECT_EQ(output.find("[!]"), std::string::npos) << output;
+}
+
+TEST_F(AnalyzeWorkerTest, APathWhoseRowVanishedIsPassedOverWithoutCountingAsSkipped) {
+  EXPECT_EQ(
+      run({"/p/one.als", "/p/gone.als", "/p/three.als"}),
+      (std::vector<std::string>{"progress 1/3", "progress 2/3", "progress 3/3", "finished 0"}));
+  EXPECT_EQ(daws_seen.count("/p/gone.als"), 0u);
+  EXPECT_EQ(history().size(), 2u);
+}
+
+TEST_F(AnalyzeWorkerTest, ACrashStoresErrAndTheNextProjectGetsANewProcess) {
+  audio["/p/one.als"] = "/a/segv.wav";
+  EXPECT_EQ(run(ALL).back(), "finished 1");
+  EXPECT_EQ(project("/p/one.als"), (Project{"Err", "Err", "/a/segv.wav", "Err"}));
+  EXPECT_EQ(project("/p/three.als"), (Project{"120", "three", "/a/three.wav", "120"}));
+  EXPECT_EQ(history().size(), 2u);
+}
+
+TEST_F(AnalyzeWorkerTest, AnInterruptionKeepsTheFinishedProjectsOnly) {
+  audio["/p/two.als"] = "/a/hang.wav";
+  const auto interrupt_at_second = [](AnalyzeWorker& worker, int current) {
+    if (current == 2) worker.requestInterruption();
+  };
+  EXPECT_EQ(run(ALL, CHILD, interrupt_at_second),
+            (std::vector<std::string>{"progress 1/3", "progress 2/3", "finished 0"}));
+  EXPECT_EQ(project("/p/one.als"), (Project{"120", "one", "/a/one.wav", "120"}));
+  EXPECT_EQ(project("/p/two.als"), (Project{"-", "-", "", "-"}));
+  EXPECT_EQ(project("/p/three.als"), (Project{"98", "C major", "/old/three.wav", "-"}));
+  EXPECT_EQ(history(), (std::vector<HistoryRow>{{"/p/one.als", "-", "-", ""}}));
+}
+
+TEST_F(AnalyzeWorkerTest, AnEmptyBatchStartsNoProcessAndStillFinishes) {
+  EXPECT_EQ(run({}, QStringLiteral("/nonexistent/analysis-child")),
+            (std::vector<std::string>{"finished 0"}));
+  EXPECT_EQ(output, "");
+}
+
+TEST_F(AnalyzeWorkerTest, AnyOtherFailureRollsBackTheWholeBatchAndStillFinishesLast) {
+  audio["/p/two.als"] = "/a/two.wav";
+  audio["/p/four.als"] = "/a/four.wav";
+  add("/p/four.als", "Bitwig", "-", "-", "");
+  const QStringList batch = {"/p/one.als", "/p/two.als", "/p/five.als", "/p/three.als",
+                             "/p/four.als"};
+  add("/p/five.als", "Bitwig", "-", "-", "");  // no audio: skipped before the failure
+
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    QString program;
+    std::string line;  // what the error line starts with
+    std::string finished;
+  };
+  const Case cases[] = {
+      {"statement fails",
+       [&] {
+         open_db(db_path, [](Connection& db) {
+           db.database().exec(
+               "CREATE TRIGGER fail BEFORE UPDATE ON projects WHEN NEW.path = '/p/four.als' "
+               "BEGIN SELECT RAISE(ABORT, 'disk is on fire'); END");
+         });
+       },
+       CHILD, "[!] Analysis Worker Error: disk is on fire\n", "finished 1"},
+      {"audio selection fails", [&] { failing_audio_path = "/p/four.als"; }, CHILD,
+       "[!] Analysis Worker Error: folder cannot be listed\n", "finished 1"},
+      {"process cannot start", [] {}, QStringLiteral("/nonexistent/analysis-child"),
+       "[!] Analysis Worker Error: Cannot start the analysis process", "finished 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    const auto events = run(batch, c.program);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), c.finished);
+    EXPECT_EQ(output.rfind(c.line, 0) == 0 || output.find("\n" + c.line) != std::string::npos, true)
+        << output;
+    for (const QString& path : batch)
+      EXPECT_NE(project(path).bpm, "120") << path.toStdString();
+    EXPECT_TRUE(history().empty());
+    open_db(db_path, [](Connection& db) { db.database().exec("DROP TRIGGER IF EXISTS fail"); });
+    failing_audio_path.clear();
+  }
+}
+
+// Without an audio chooser of its own, the worker analyses the file that find_best_audio picks.
+TEST_F(AnalyzeWorkerTest, AnalysesTheAudioFileChosenBesideTheProject) {
+  const QString folder = dir.filePath("Song Project");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (const char* name : {"Song.als", "Song.wav"}) {
+    QFile file(folder + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const QString project_path = folder + "/Song.als";
+  add(project_path, "Ableton", "-", "-", "");
+  AnalyzeWorker worker({project_path}, db_path, CHILD);
+  testing::internal::CaptureStdout();
+  worker.start();
+  worker.wait();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(project(project_path), (Project{"120", "Song", folder + "/Song.wav", "120"}));
+}
+
+TEST_F(AnalyzeWorkerTest, ACatalogueThatCannotBeOpenedEndsTheBatchWithTheErrorLine) {
+  AnalyzeWorker worker(ALL, dir.filePath("missing/catalogue.db"), CHILD,
+                       [](const QString&, const QString&) { return std::optional<QString>(); });
+  int finished = -1;
+  QObject::connect(
+      &worker, &AnalyzeWorker::finished_analysis, &worker, [&](int skipped) { finished = skipped; },
+      Qt::DirectConnection);
+  testing::internal::CaptureStdout();
+  worker.start();
+  worker.wait();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("[!] Analysis Worker Error: ", 0), 0u) << out;
+  EXPECT_EQ(finished, 0);
+}
+
+}  // namespace
+}  // namespace tracknook

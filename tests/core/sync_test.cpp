@@ -1,0 +1,493 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <optional>
+
+#include "core/config.h"
+#include "core/database/catalogue.h"
+#include "core/database/connection.h"
+#include "core/database/scan_root.h"
+#include "core/database/scan_root_sync.h"
+#include "core/database/scan_root_sync_internal.h"
+#include "core/database/sync_worker.h"
+#include "support/temp_home.h"
+
+// Readable failure messages for paths.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+
+namespace tracknook {
+namespace {
+
+using test::write_file;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+// The real file system, except that chosen folders cannot be listed and a callback sees every
+// listing before it happens.
+class ScriptedFileSystem : public SyncFileSystem {
+ public:
+  QStringList unlistable;
+  std::function<void(const QString& folder)> before_listing;
+
+  bool list_folder(const NativeString& folder, std::vector<ListedEntry>& entries) const override {
+    const QString path = from_native(folder);
+    if (before_listing) before_listing(path);
+    if (unlistable.contains(path)) return false;
+    return SyncFileSystem::list_folder(folder, entries);
+  }
+};
+
+void set_mtime(const QString& path, const QDateTime& time) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite) ||
+      !file.setFileTime(time, QFileDevice::FileModificationTime))
+    throw std::runtime_error("cannot set the time of " + path.toStdString());
+}
+
+struct UserValues {
+  QString tag, bpm, key_sig;
+  long long favorite;
+  QString project_type, notes, analyzed_audio, detected_bpm;
+  bool operator==(const UserValues&) const = default;
+  friend void PrintTo(const UserValues& v, std::ostream* out) {
+    for (const QString& text : {v.tag, v.bpm, v.key_sig, QString::number(v.favorite),
+                                v.project_type, v.notes, v.analyzed_audio, v.detected_bpm})
+      *out << '"' << text.toStdString() << "\" ";
+  }
+};
+
+const UserValues DEFAULTS{"-", "-", "-", 0, "-", "", "", "-"};
+const UserValues EDITED{"Mixing", "128",       "A minor",       1,
+                        "Client", "call back", "/m/bounce.wav", "127"};
+
+class SyncTest : public testing::Test {
+ protected:
+  SyncTest() : db_(home_.file("catalogue.db")), music_(home_.file("Music")) {
+    set_db_path(TRACKNOOK_CONFIG, db_);
+    init_db(TRACKNOOK_CONFIG);
+    QDir().mkpath(music_);
+  }
+
+  QString at(const QString& relative) const { return music_ + "/" + relative; }
+
+  void add_root(const QString& root) {
+    open_db(db_, [&](Connection& c) {
+      c.exec("INSERT INTO scan_paths (path, last_scan) VALUES (?, 0)", root);
+    });
+  }
+
+  void sync(const QString& root, const StopTest& stop = {},
+            const SyncFileSystem& file_system = system_file_system()) {
+    open_db(db_, [&](Connection& c) { sync_scan_root(c, root, stop, file_system); });
+  }
+
+  // A row written as an earlier sync would have left it.
+  void add_row(const QString& path, const UserValues& values = DEFAULTS, double mtime = 1000) {
+    const QString name = path.section('/', -1);
+    const QString daw = name.endsWith(".logicx") ? "Logic" : "Ableton";
+    open_db(db_, [&](Connection& c) {
+      c.exec(
+          "INSERT INTO projects (path, name, daw, tag, parent, bpm, key_sig, year, mtime, "
+          "favorite, project_type, notes, analyzed_audio, detected_bpm) "
+          "VALUES (?, ?, ?, ?, '-', ?, ?, '1970', ?, ?, ?, ?, ?, ?)",
+          path, name, daw, values.tag, values.bpm, values.key_sig, mtime, values.favorite,
+          values.project_type, values.notes, values.analyzed_audio, values.detected_bpm);
+    });
+  }
+
+  void set_values(const QString& path, const UserValues& v) {
+    open_db(db_, [&](Connection& c) {
+      c.exec(
+          "UPDATE projects SET tag = ?, bpm = ?, key_sig = ?, favorite = ?, project_type = ?, "
+          "notes = ?, analyzed_audio = ?, detected_bpm = ? WHERE path = ?",
+          v.tag, v.bpm, v.key_sig, v.favorite, v.project_type, v.notes, v.analyzed_audio,
+          v.detected_bpm, path);
+    });
+  }
+
+  void add_history(const QString& path) {
+    open_db(db_, [&](Connection& c) {
+      c.exec(
+          "INSERT INTO analysis_history (project_path, bpm, key_sig, analyzed_audio, created_at) "
+          "VALUES (?, '-', '-', '', 0)",
+          path);
+    });
+  }
+
+  std::optional<UserValues> values(const QString& path) {
+    return open_db(db_, [&](Connection& c) -> std::optional<UserValues> {
+      SQLite::Statement s = c.prepare(
+          "SELECT tag, bpm, key_sig, favorite, project_type, notes, analyzed_audio, detected_bpm "
+          "FROM projects WHERE path = ?");
+      Connection::bind_all(s, path);
+      if (!s.executeStep()) return std::nullopt;
+      return UserValues{column_text(s, 0),         column_text(s, 1), column_text(s, 2),
+                        s.getColumn(3).getInt64(), column_text(s, 4), column_text(s, 5),
+                        column_text(s, 6),         column_text(s, 7)};
+    });
+  }
+
+  QStringList column(const char* sql, const QString& arg = {}) {
+    return open_db(db_, [&](Connection& c) {
+      SQLite::Statement s = c.prepare(sql);
+      if (s.getBindParameterCount() > 0) Connection::bind_all(s, arg);
+      QStringList out;
+      while (s.executeStep())
+        out << column_text(s, 0);
+      return out;
+    });
+  }
+
+  QStringList paths() { return column("SELECT path FROM projects ORDER BY path"); }
+  QStringList history() {
+    return column("SELECT project_path FROM analysis_history ORDER BY project_path");
+  }
+  QString field(const char* name, const QString& path) {
+    const QString sql = QStringLiteral("SELECT %1 FROM projects WHERE path = ?").arg(name);
+    const QStringList found = column(sql.toUtf8().constData(), path);
+    return found.isEmpty() ? QString() : found.front();
+  }
+  double last_scan(const QString& root) {
+    return column("SELECT last_scan FROM scan_paths WHERE path = ?", root).value(0).toDouble();
+  }
+
+  test::TempHome home_;
+  const QString db_;
+  const QString music_;
+};
+
+struct RuleCase {
+  const char* path;
+  const char* root;
+  const char16_t* separators;
+  bool under;
+};
+
+TEST(IsUnderScanRoot, ComparesLiterallyAndByWholeComponents) {
+  const RuleCase cases[] = {
+      {"/m/a", "/m/a", u"/", true},
+      {"/m/a/x.als", "/m/a", u"/", true},
+      {"/m/ab/x.als", "/m/a", u"/", false},
+      {"/m/a/x.als", "/m/a/", u"/", true},
+      {"/m/A/x.als", "/m/a", u"/", false},
+      {"/m/a%/x.als", "/m/a%", u"/", true},
+      {"/m/ab/x.als", "/m/a%", u"/", false},
+      {"/m/aXb/x.als", "/m/a_b", u"/", false},
+      {"/m/a_b/x.als", "/m/a_b", u"/", true},
+      {"/m/a\\x.als", "/m/a", u"/", false},
+      {"/x.als", "/", u"/", true},
+      {"C:/Music\\Album\\Song.als", "C:/Music", u"\\/", true},
+      {"C:/Music/Song.als", "C:\\Music", u"\\/", false},
+      {"C:/MusicOld\\Song.als", "C:/Music", u"\\/", false},
+      {"C:\\Song.als", "C:\\", u"\\/", true},
+  };
+  for (const RuleCase& c : cases)
+    EXPECT_EQ(is_under_scan_root(QString::fromUtf8(c.path), QString::fromUtf8(c.root),
+                                 QStringView(c.separators)),
+              c.under)
+        << c.path << " under " << c.root;
+}
+
+TEST_F(SyncTest, EmptyRootLosesItsRowsAndHistoryAndGetsLastScan) {
+  const QString root = at("a");
+  QDir().mkpath(root);
+  add_root(root);
+  for (const QString& path : {QString(root + "/Old/Old.als"), at("ab/Keep/Keep.als")}) {
+    add_row(path);
+    add_history(path);
+  }
+
+  sync(root);
+
+  EXPECT_THAT(paths(), ElementsAre(at("ab/Keep/Keep.als")));
+  EXPECT_THAT(history(), ElementsAre(at("ab/Keep/Keep.als")));
+  EXPECT_GT(last_scan(root), 0);
+}
+
+TEST_F(SyncTest, MissingRootKeepsItsRowsAndLastScan) {
+  const QString root = at("unmounted");
+  add_root(root);
+  add_row(root + "/Song/Song.als", EDITED);
+  add_history(root + "/Song/Song.als");
+
+  sync(root);
+
+  EXPECT_EQ(values(root + "/Song/Song.als"), EDITED);
+  EXPECT_THAT(history(), ElementsAre(root + "/Song/Song.als"));
+  EXPECT_EQ(last_scan(root), 0);
+}
+
+TEST_F(SyncTest, PatternCharactersAndSiblingPrefixesMatchOnlyThemselves) {
+  // Each root is walked empty; only the rows under that very root may go.
+  const QStringList folders = {"a", "ab", "a%", "a_", "a_b", "aXb"};
+  for (const QString& folder : folders)
+    add_row(at(folder + "/Song/Song.als"));
+  for (const QString walked : {"a", "a%", "a_"}) {
+    QDir().mkpath(at(walked));
+    sync(at(walked));
+  }
+  EXPECT_THAT(paths(), ElementsAre(at("aXb/Song/Song.als"), at("a_b/Song/Song.als"),
+                                   at("ab/Song/Song.als")));
+}
+
+TEST_F(SyncTest, FindsProjectsWithFileFactsAndDefaults) {
+  write_file(at("Album/Song/Song.als"));
+  write_file(at("Loose.flp"));
+  QDir().mkpath(at("Album/Tune.logicx/Alternatives"));
+  set_mtime(at("Album/Song/Song.als"), QDateTime(QDate(2003, 7, 1), QTime(12, 0, 30, 250)));
+
+  sync(music_);
+
+  EXPECT_THAT(paths(),
+              ElementsAre(at("Album/Song/Song.als"), at("Album/Tune.logicx"), at("Loose.flp")));
+  const QString song = at("Album/Song/Song.als");
+  EXPECT_EQ(values(song), DEFAULTS);
+  EXPECT_EQ(field("name", song), "Song.als");
+  EXPECT_EQ(field("daw", song), "Ableton");
+  EXPECT_EQ(field("parent", song), "Album");
+  EXPECT_EQ(field("year", song), "2003");
+  EXPECT_NEAR(field("mtime", song).toDouble(),
+              QDateTime(QDate(2003, 7, 1), QTime(12, 0, 30, 250)).toMSecsSinceEpoch() / 1e3, 1e-6);
+  EXPECT_EQ(field("daw", at("Album/Tune.logicx")), "Logic");
+  EXPECT_EQ(field("parent", at("Album/Tune.logicx")), "Album");
+  EXPECT_EQ(field("daw", at("Loose.flp")), "FLStudio");
+}
+
+TEST_F(SyncTest, ModifiedProjectKeepsItsValuesAndGetsNewFileFacts) {
+  const QString song = at("Song/Song.als");
+  write_file(song);
+  sync(music_);
+  set_values(song, EDITED);
+  add_history(song);
+  set_mtime(song, QDateTime(QDate(1999, 3, 3), QTime(10, 0)));
+
+  sync(music_);
+
+  EXPECT_EQ(values(song), EDITED);
+  EXPECT_EQ(field("year", song), "1999");
+  EXPECT_THAT(history(), ElementsAre(song));
+}
+
+TEST_F(SyncTest, MovedProjectTakesOverValuesButNotHistoryAndRenamedOneStartsAfresh) {
+  write_file(at("Drafts/Song/Song.als"));
+  write_file(at("Drafts/Other/Other.als"));
+  sync(music_);
+  for (const QString& path : {at("Drafts/Song/Song.als"), at("Drafts/Other/Other.als")}) {
+    set_values(path, EDITED);
+    add_history(path);
+  }
+  QDir().mkpath(at("Finished"));
+  ASSERT_TRUE(QDir().rename(at("Drafts/Song"), at("Finished/Song")));
+  ASSERT_TRUE(QFile::rename(at("Drafts/Other/Other.als"), at("Drafts/Other/Other v2.als")));
+
+  sync(music_);
+
+  EXPECT_THAT(paths(), ElementsAre(at("Drafts/Other/Other v2.als"), at("Finished/Song/Song.als")));
+  UserValues moved = EDITED;
+  moved.detected_bpm = "-";
+  EXPECT_EQ(values(at("Finished/Song/Song.als")), moved);
+  EXPECT_EQ(field("parent", at("Finished/Song/Song.als")), "Finished");
+  EXPECT_EQ(values(at("Drafts/Other/Other v2.als")), DEFAULTS);
+  EXPECT_THAT(history(), IsEmpty());
+}
+
+TEST_F(SyncTest, PredecessorIsTheNewestVanishedRowOfTheSameNameAndDaw) {
+  const QString song = at("New/Song.als");
+  write_file(song);
+  write_file(at("Still/Song.als"));
+  const auto with_tag = [](const char* tag) {
+    UserValues v = EDITED;
+    v.tag = tag;
+    return v;
+  };
+  add_row(at("Still/Song.als"), with_tag("still exists"), 4000);
+  add_row("/gone/newest/Song.als", with_tag("newest vanished"), 3000);
+  add_row("/gone/older/Song.als", with_tag("older vanished"), 2000);
+  open_db(db_, [&](Connection& c) {
+    c.exec(
+        "INSERT INTO projects (path, name, daw, tag) VALUES ('/gone/nomtime/Song.als', "
+        "'Song.als', 'Ableton', 'no mtime')");
+    c.exec(
+        "INSERT INTO projects (path, name, daw, tag, mtime) VALUES ('/gone/bitwig/Song.als', "
+        "'Song.als', 'Bitwig', 'other daw', 9000)");
+  });
+
+  open_db(db_, [&](Connection& c) {
+    const std::optional<ProjectMetadata> found = _find_previous_metadata(c, "Song.als", "Ableton");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->tag, "newest vanished");
+    EXPECT_FALSE(_find_previous_metadata(c, "song.als", "Ableton"));
+  });
+
+  sync(at("New"));
+  EXPECT_EQ(values(song)->tag, "newest vanished");
+}
+
+TEST_F(SyncTest, UpsertUpdatesOnlyFileFactsAndFillsBlankTakenOverValues) {
+  UserValues blank_tag = EDITED;
+  blank_tag.tag = "";
+  add_row("/gone/Song/Song.als", blank_tag);
+  add_row("/kept/Kept/Kept.als", EDITED);
+
+  open_db(db_, [&](Connection& c) {
+    update_or_insert_project(c, "/kept/Kept/Kept.als", "Kept.als", "Ableton", "Album", "2011",
+                             1.3e9);
+    update_or_insert_project(c, "/new/Song/Song.als", "Song.als", "Ableton", "-", "2012", 1.35e9);
+  });
+
+  EXPECT_EQ(values("/kept/Kept/Kept.als"), EDITED);
+  EXPECT_EQ(field("parent", "/kept/Kept/Kept.als"), "Album");
+  EXPECT_EQ(field("year", "/kept/Kept/Kept.als"), "2011");
+  UserValues taken_over = EDITED;
+  taken_over.tag = "-";
+  taken_over.detected_bpm = "-";
+  EXPECT_EQ(values("/new/Song/Song.als"), taken_over);
+}
+
+TEST_F(SyncTest, PackagesAndLinksAreNotEnteredAndBackupsAreSkipped) {
+  write_file(at("Album/Tune.logicx/Inner/Inner.als"));
+  write_file(at("Album/Old Backups/Save/Save.als"));
+  write_file(at("Album/Backup/Copy.logicx/Resources/x"));
+  write_file(at("Album/Song/Song [2].bwproject"));
+  write_file(at("Album/Song/._Song.als"));
+  write_file(at("Album/Named.als/Deep/Deep.als"));  // a folder named like a file project is walked
+  write_file(at("Album/NotAPackage.logicx"));       // a file named like a package is no project
+  // Outside the root: reached only through links, which are listed but never entered.
+  write_file(home_.file("Elsewhere/Outside/Outside.als"));
+  QDir().mkpath(home_.file("Elsewhere/Real.logicx"));
+  ASSERT_TRUE(QFile::link(home_.file("Elsewhere"), at("Album/Shortcut")));
+  ASSERT_TRUE(QFile::link(home_.file("Elsewhere/Real.logicx"), at("Album/Linked.logicx")));
+  ASSERT_TRUE(QFile::link(home_.file("Elsewhere/Outside/Outside.als"), at("Album/Alias.als")));
+
+  sync(music_);
+
+  EXPECT_THAT(paths(), ElementsAre(at("Album/Alias.als"), at("Album/Linked.logicx"),
+                                   at("Album/Named.als/Deep/Deep.als"), at("Album/Tune.logicx")));
+}
+
+TEST_F(SyncTest, UnlistableFolderOrRootKeepsTheRowsUnderIt) {
+  write_file(at("Open/Now/Now.als"));
+  add_row(at("Open/Gone/Gone.als"));
+  add_row(at("Locked/Hidden/Hidden.als"), EDITED);
+  add_history(at("Locked/Hidden/Hidden.als"));
+  add_root(music_);
+  QDir().mkpath(at("Locked"));
+  ScriptedFileSystem file_system;
+  file_system.unlistable = {at("Locked")};
+
+  sync(music_, {}, file_system);
+
+  EXPECT_THAT(paths(), ElementsAre(at("Locked/Hidden/Hidden.als"), at("Open/Now/Now.als")));
+  EXPECT_EQ(values(at("Locked/Hidden/Hidden.als")), EDITED);
+  EXPECT_THAT(history(), ElementsAre(at("Locked/Hidden/Hidden.als")));
+  EXPECT_GT(last_scan(music_), 0);
+
+  // A root that exists but cannot be listed is left like a missing one.
+  add_row(at("Open/Gone/Gone.als"));
+  open_db(db_, [&](Connection& c) { c.exec("UPDATE scan_paths SET last_scan = 0"); });
+  file_system.unlistable = {music_};
+  sync(music_, {}, file_system);
+  EXPECT_THAT(paths(), ElementsAre(at("Locked/Hidden/Hidden.als"), at("Open/Gone/Gone.als"),
+                                   at("Open/Now/Now.als")));
+  EXPECT_EQ(last_scan(music_), 0);
+}
+
+// Runs a worker to its end; returns whether finished_sync came and what it printed.
+struct WorkerRun {
+  bool finished_sync = false;
+  std::string output;
+};
+
+WorkerRun run_worker(SyncWorker& worker) {
+  std::atomic<bool> emitted = false;
+  QObject::connect(
+      &worker, &SyncWorker::finished_sync, &worker, [&] { emitted = true; }, Qt::DirectConnection);
+  testing::internal::CaptureStdout();
+  worker.start();
+  worker.wait();
+  return {emitted, testing::internal::GetCapturedStdout()};
+}
+
+TEST_F(SyncTest, StopCommitsFinishedWorkAndSignalsOnlyDuringTheLastRoot) {
+  struct Case {
+    const char* name;
+    const char* stop_in;  // the folder whose listing asks for the stop, or none
+    QStringList committed;
+    bool first_root_deleted;
+    bool finished_sync;
+  };
+  const Case cases[] = {
+      {"no stop",
+       nullptr,
+       {"1/Here.als", "1/Stop/Late.als", "2/Second.als", "2/Stop/Never.als"},
+       true,
+       true},
+      {"during the first root", "1/Stop", {"1/Gone/Gone.als", "1/Here.als"}, false, false},
+      {"during the last root",
+       "2/Stop",
+       {"1/Here.als", "1/Stop/Late.als", "2/Second.als"},
+       true,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(music_).removeRecursively();
+    open_db(db_, [&](Connection& conn) {
+      conn.exec("DELETE FROM projects");
+      conn.exec("DELETE FROM scan_paths");
+    });
+    write_file(at("1/Here.als"));
+    write_file(at("1/Stop/Late.als"));
+    write_file(at("2/Second.als"));
+    write_file(at("2/Stop/Never.als"));
+    add_root(at("1"));
+    add_root(at("2"));
+    add_row(at("1/Gone/Gone.als"));
+
+    ScriptedFileSystem file_system;
+    SyncWorker worker(db_, file_system);
+    file_system.before_listing = [&](const QString& folder) {
+      if (c.stop_in && folder == at(c.stop_in)) worker.requestInterruption();
+    };
+    const WorkerRun run = run_worker(worker);
+
+    QStringList expected;
+    for (const QString& relative : c.committed)
+      expected << at(relative);
+    EXPECT_EQ(paths(), expected);
+    EXPECT_EQ(last_scan(at("1")) > 0, c.first_root_deleted);
+    EXPECT_EQ(run.finished_sync, c.finished_sync);
+    EXPECT_EQ(run.output, "");
+  }
+}
+
+TEST_F(SyncTest, BrokenLinkNamedLikeAProjectRollsTheWholeRunBack) {
+  write_file(at("1/Fine.als"));
+  write_file(at("2/Fine too.als"));
+  ASSERT_TRUE(QFile::link(at("nowhere/Target.als"), at("2/Dead.als")));
+  add_root(at("1"));
+  add_root(at("2"));
+  add_row(at("1/Gone/Gone.als"), EDITED);
+
+  SyncWorker worker(db_);
+  const WorkerRun run = run_worker(worker);
+
+  EXPECT_THAT(paths(), ElementsAre(at("1/Gone/Gone.als")));
+  EXPECT_EQ(last_scan(at("1")), 0);
+  EXPECT_TRUE(run.finished_sync);
+  EXPECT_THAT(run.output, testing::StartsWith("[!] Sync Error: "));
+  EXPECT_THAT(run.output, testing::HasSubstr("Dead.als"));
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1);
+}
+
+}  // namespace
+}  // namespace tracknook

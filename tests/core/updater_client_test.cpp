@@ -1,0 +1,748 @@
+// The update client against a real HTTPS server on 127.0.0.1, with a test CA made at start.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <memory>
+
+#include "core/updater/update_client.h"
+#include "core/updater/update_worker.h"
+
+using namespace std::chrono_literals;
+
+namespace tracknook {
+namespace {
+
+// ---- Test certificates ------------------------------------------------------------------------
+
+// A CA, certificates it signed for 127.0.0.1 and for another name, and a self-signed certificate
+// for 127.0.0.1 that the CA never saw.
+class TestCertificates {
+ public:
+  TestCertificates() {
+    const QString openssl = QStandardPaths::findExecutable("openssl");
+    if (openssl.isEmpty() || !dir_.isValid()) {
+      error_ = "the openssl program is needed to make the test certificates";
+      return;
+    }
+    const QStringList new_key = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                 "-nodes"};
+    write("server.ext",
+          "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
+    write("other.ext",
+          "subjectAltName=DNS:elsewhere.test\nbasicConstraints=CA:FALSE\nextendedKeyUsage="
+          "serverAuth\n");
+    const bool ok = run(openssl, QStringList{"req", "-x509"} + new_key +
+                                     QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days",
+                                                 "3", "-subj", "/CN=TrackNook Test CA"}) &&
+                    issue(openssl, new_key, "server", "/CN=127.0.0.1") &&
+                    issue(openssl, new_key, "other", "/CN=elsewhere.test") &&
+                    run(openssl, QStringList{"req", "-x509"} + new_key +
+                                     QStringList{"-keyout", "rogue.key", "-out", "rogue.pem",
+                                                 "-days", "3", "-subj", "/CN=127.0.0.1", "-addext",
+                                                 "subjectAltName=IP:127.0.0.1"});
+    if (!ok && error_.isEmpty()) error_ = "openssl failed";
+  }
+
+  const QString& error() const { return error_; }
+  QString ca_bundle() const { return dir_.filePath("ca.pem"); }
+
+  QSslConfiguration server_config(const QString& name) const {
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    config.setLocalCertificate(QSslCertificate::fromPath(dir_.filePath(name + ".pem")).value(0));
+    QFile key_file(dir_.filePath(name + ".key"));
+    if (key_file.open(QIODevice::ReadOnly)) config.setPrivateKey(QSslKey(&key_file, QSsl::Ec));
+    return config;
+  }
+
+ private:
+  void write(const QString& name, const QByteArray& text) {
+    QFile file(dir_.filePath(name));
+    if (file.open(QIODevice::WriteOnly)) file.write(text);
+  }
+
+  bool issue(const QString& openssl, const QStringList& new_key, const QString& name,
+             const QString& subject) {
+    return run(openssl, QStringList{"req", "-new"} + new_key +
+                            QStringList{"-keyout", name + ".key", "-out", name + ".csr", "-subj",
+                                        subject}) &&
+           run(openssl, {"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                         "-set_serial", name == "server" ? "2" : "3", "-days", "2", "-out",
+                         name + ".pem", "-extfile", name + ".ext"});
+  }
+
+  bool run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setWorkingDirectory(dir_.path());
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+      error_ = "openssl " + arguments.join(' ') + ": " +
+               QString::fromLocal8Bit(process.readAllStandardError());
+      return false;
+    }
+    return true;
+  }
+
+  QTemporaryDir dir_;
+  QString error_;
+};
+
+// ---- Test server -------------------------------------------------------------------------------
+
+struct ReceivedRequest {
+  QByteArray method;
+  QByteArray target;
+  QList<std::pair<QByteArray, QByteArray>> headers;
+
+  QList<QByteArray> header(const QByteArray& name) const {
+    QList<QByteArray> values;
+    for (const auto& [key, value] : headers) {
+      if (key.compare(name, Qt::CaseInsensitive) == 0) values.append(value);
+    }
+    return values;
+  }
+};
+
+// The whole raw HTTP answer; an empty one means "never answer".
+using Handler = std::function<QByteArray(const ReceivedRequest&)>;
+
+QByteArray http_answer(int status, const std::optional<QByteArray>& content_type,
+                       const QByteArray& body, const QByteArray& extra_headers = {}) {
+  QByteArray answer =
+      "HTTP/1.1 " + QByteArray::number(status) + " Test\r\nConnection: close\r\n" + extra_headers;
+  if (content_type) answer += "Content-Type: " + *content_type + "\r\n";
+  if (status != 204) answer += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+  return answer + "\r\n" + (status == 204 ? QByteArray() : body);
+}
+
+// An HTTPS server on 127.0.0.1 running on its own thread, so the client's blocking call can be
+// served. Reads one request per connection, records it and answers with the handler's bytes.
+class TestHttpsServer {
+ public:
+  TestHttpsServer(const QSslConfiguration& tls, Handler handler) : handler_(std::move(handler)) {
+    host_->moveToThread(&thread_);
+    thread_.start();
+    QMetaObject::invokeMethod(
+        host_.get(),
+        [this, tls] {
+          auto* server = new QSslServer(host_.get());
+          server->setSslConfiguration(tls);
+          QObject::connect(server, &QTcpServer::pendingConnectionAvailable, server, [this, server] {
+            while (QTcpSocket* socket = server->nextPendingConnection())
+              serve(socket);
+          });
+          if (server->listen(QHostAddress::LocalHost, 0)) port_ = server->serverPort();
+        },
+        Qt::BlockingQueuedConnection);
+  }
+
+  ~TestHttpsServer() {
+    QMetaObject::invokeMethod(
+        host_.get(), [this] { qDeleteAll(host_->children()); }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+  }
+
+  quint16 port() const { return port_; }
+  QString url(const QString& path = {}) const {
+    return QStringLiteral("https://127.0.0.1:%1").arg(port_) + path;
+  }
+
+  QList<ReceivedRequest> requests() const {
+    QMutexLocker lock(&mutex_);
+    return requests_;
+  }
+
+ private:
+  void serve(QTcpSocket* socket) {
+    auto buffer = std::make_shared<QByteArray>();
+    const auto read = [this, socket, buffer] {
+      buffer->append(socket->readAll());
+      const qsizetype end = buffer->indexOf("\r\n\r\n");
+      if (end < 0) return;
+      const QList<QByteArray> lines = buffer->left(end).split('\n');
+      buffer->clear();
+      ReceivedRequest request;
+      const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
+      request.method = start.value(0);
+      request.target = start.value(1);
+      for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+          request.headers.append(
+              {lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+      }
+      {
+        QMutexLocker lock(&mutex_);
+        requests_.append(request);
+      }
+      const QByteArray answer = handler_(request);
+      if (answer.isEmpty()) return;  // keep the connection open and silent
+      socket->write(answer);
+      socket->disconnectFromHost();
+    };
+    QObject::connect(socket, &QIODevice::readyRead, socket, read);
+    QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    if (socket->bytesAvailable() > 0) read();
+  }
+
+  Handler handler_;
+  QThread thread_;
+  std::unique_ptr<QObject> host_ = std::make_unique<QObject>();
+  quint16 port_ = 0;
+  mutable QMutex mutex_;
+  QList<ReceivedRequest> requests_;
+};
+
+// ---- Fixture -----------------------------------------------------------------------------------
+
+class UpdaterClient : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { certificates_ = new TestCertificates(); }
+  static void TearDownTestSuite() {
+    delete certificates_;
+    certificates_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(certificates_->error().isEmpty()) << certificates_->error().toStdString();
+  }
+
+  // Options for a macOS x86_64 machine on 15.1 asking `server`, trusting only the test CA.
+  static UpdateCheckOptions options_for(const TestHttpsServer& server) {
+    UpdateCheckOptions options;
+    options.timeout = 3s;
+    options.platform_name = "macos";
+    options.architecture = "x86_64";
+    options.os_version = QString("15.1");
+    options.channel = "stable";
+    options.base_url = server.url("/api/v1");
+    options.allowed_download_host_suffixes = {"tracknook.test"};
+    options.ca_bundle_path = certificates_->ca_bundle();
+    return options;
+  }
+
+  static QJsonObject valid_release() {
+    return QJsonObject{
+        {"app_id", "tracknook"},
+        {"latestVersion", "1.2.0"},
+        {"downloadUrl", "https://downloads.tracknook.test/TrackNook-1.2.0.dmg"},
+        {"releaseNotes", "Faster scans."},
+        {"forceUpdate", false},
+        {"minimumVersion", "1.0.0"},
+        {"publishedAt", "2025-05-01T12:00:00+02:00"},
+        {"platform", "macos"},
+        {"channel", "stable"},
+        {"architectures", QJsonArray{"arm64", "x86_64"}},
+        {"minimumOS", "15.0"},
+    };
+  }
+
+  static QByteArray json(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+  }
+
+  static inline TestCertificates* certificates_ = nullptr;
+};
+
+// What a case expects.
+enum class Kind { None, NoRelease, Release };
+
+Kind kind_of(const UpdateResult& result) {
+  if (std::holds_alternative<UpdateInfo>(result)) return Kind::Release;
+  if (std::holds_alternative<NoReleaseInfo>(result)) return Kind::NoRelease;
+  return Kind::None;
+}
+
+const char* name_of(Kind kind) {
+  switch (kind) {
+    case Kind::None:
+      return "none";
+    case Kind::NoRelease:
+      return "NoReleaseInfo";
+    case Kind::Release:
+      return "UpdateInfo";
+  }
+  return "?";
+}
+
+// ---- Answers -----------------------------------------------------------------------------------
+
+TEST_F(UpdaterClient, ValidReleaseKeepsWhatWasReceived) {
+  TestHttpsServer server(certificates_->server_config("server"), [](const ReceivedRequest&) {
+    return http_answer(200, "application/json", json(valid_release()));
+  });
+  const UpdateResult result = check_for_update("tracknook", "1.1.0", options_for(server));
+  const UpdateInfo* info = std::get_if<UpdateInfo>(&result);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->latest_version(), "1.2.0");
+  EXPECT_EQ(info->download_url(), "https://downloads.tracknook.test/TrackNook-1.2.0.dmg");
+  EXPECT_EQ(info->release_notes(), "Faster scans.");
+  EXPECT_FALSE(info->force_update());
+  EXPECT_EQ(info->minimum_version(), "1.0.0");
+  EXPECT_EQ(info->published_at(), "2025-05-01T12:00:00+02:00");
+  EXPECT_EQ(info->platform(), "macos");
+  EXPECT_EQ(info->channel(), "stable");
+  EXPECT_EQ(info->app_id(), "tracknook");
+  EXPECT_EQ(info->architectures(), (QStringList{"arm64", "x86_64"}));
+  EXPECT_EQ(info->minimum_os(), "15.0");
+  EXPECT_TRUE(info->update_available());
+}
+
+TEST_F(UpdaterClient, RequestCarriesTheQueryAndHeadersInOrder) {
+  TestHttpsServer server(certificates_->server_config("server"),
+                         [](const ReceivedRequest&) { return http_answer(204, {}, {}); });
+  UpdateCheckOptions options = options_for(server);
+  options.os_version = QString("15.1 b/\xC3\xA9");  // needs every kind of encoding
+  EXPECT_EQ(kind_of(check_for_update("tracknook", "1.1.0", options)), Kind::NoRelease);
+
+  const QList<ReceivedRequest> requests = server.requests();
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].target,
+            "/api/v1/"
+            "update?app_id=tracknook&platform=macos&arch=x86_64&os_version=15.1+b%2F%C3%A9&channel="
+            "stable");
+  EXPECT_EQ(requests[0].header("Accept"), QList<QByteArray>{"application/json"});
+  EXPECT_EQ(requests[0].header("User-Agent"), QList<QByteArray>{"TrackNook-Update/1.1.0"});
+}
+
+TEST_F(UpdaterClient, AnswersAreJudgedStrictly) {
+  // Each case changes the valid answer (or replaces it) and may change the machine.
+  struct Case {
+    const char* name;
+    Kind expected;
+    std::function<void(QJsonObject&)> edit = {};
+    int status = 200;
+    std::optional<QByteArray> content_type = QByteArray("application/json");
+    std::optional<QByteArray> body = {};  // replaces the edited object
+    std::function<void(UpdateCheckOptions&)> machine = {};
+    std::function<void(const UpdateInfo&)> check = {};
+  };
+  const auto set = [](const char* key, QJsonValue value) {
+    return [key, value](QJsonObject& o) { o.insert(key, value); };
+  };
+  const auto remove = [](const char* key) { return [key](QJsonObject& o) { o.remove(key); }; };
+  const auto os = [](const char* version) {
+    return [version](UpdateCheckOptions& options) { options.os_version = QString(version); };
+  };
+  const QByteArray not_found = R"({"error":"release_not_found","app_id":"another"})";
+
+  const Case cases[] = {
+      // Status and form.
+      {"204", Kind::NoRelease, {}, 204, std::nullopt},
+      {"200 release_not_found, even for another app_id",
+       Kind::NoRelease,
+       {},
+       200,
+       "application/json",
+       not_found},
+      {"200 release_not_found beside a valid release", Kind::NoRelease,
+       set("error", "release_not_found")},
+      {"404 release_not_found", Kind::NoRelease, {}, 404, "application/json", not_found},
+      {"404 release_not_found without content type",
+       Kind::NoRelease,
+       {},
+       404,
+       std::nullopt,
+       not_found},
+      {"404 HTML", Kind::None, {}, 404, "text/html", "<html>Not found</html>"},
+      {"404 other error", Kind::None, {}, 404, "application/json", R"({"error":"bad_request"})"},
+      {"500 with a valid body", Kind::None, {}, 500},
+      {"403 release_not_found", Kind::None, {}, 403, "application/json", not_found},
+      {"202", Kind::None, {}, 202},
+      {"206", Kind::None, {}, 206},
+      {"300 without a location", Kind::None, {}, 300},
+      {"charset parameter", Kind::Release, {}, 200, "application/json; charset=utf-8"},
+      {"text/json", Kind::None, {}, 200, "text/json"},
+      {"no content type", Kind::None, {}, 200, std::nullopt},
+      {"JSON array", Kind::None, {}, 200, "application/json", R"([{"latestVersion":"1.2.0"}])"},
+      {"not UTF-8", Kind::None, {}, 200, "application/json", "{\"releaseNotes\":\"caf\xE9\"}"},
+      {"not JSON", Kind::None, {}, 200, "application/json", "{\"latestVersion\":"},
+      {"empty body", Kind::None, {}, 200, "application/json", ""},
+      // Edition.
+      {"another app_id", Kind::None, set("app_id", "tracknook-pro")},
+      {"empty app_id", Kind::None, set("app_id", "")},
+      {"app_id as a number", Kind::None, set("app_id", 7)},
+      {"null app_id",
+       Kind::Release,
+       set("app_id", QJsonValue::Null),
+       200,
+       "application/json",
+       {},
+       {},
+       [](const UpdateInfo& i) { EXPECT_EQ(i.app_id(), "tracknook"); }},
+      {"no app_id",
+       Kind::Release,
+       remove("app_id"),
+       200,
+       "application/json",
+       {},
+       {},
+       [](const UpdateInfo& i) { EXPECT_EQ(i.app_id(), "tracknook"); }},
+      // First name present wins, even when null.
+      {"latestVersion null beside version", Kind::None,
+       [](QJsonObject& o) {
+         o.insert("latestVersion", QJsonValue::Null), o.insert("version", "1.2.0");
+       }},
+      {"second names", Kind::Release,
+       [](QJsonObject& o) {
+         for (const auto& [first, second] : {std::pair{"latestVersion", "version"},
+                                             {"downloadUrl", "url"},
+                                             {"releaseNotes", "notes"},
+                                             {"forceUpdate", "critical"},
+                                             {"minimumVersion", "minimum_version"},
+                                             {"publishedAt", "published_at"},
+                                             {"architectures", "architecture"},
+                                             {"minimumOS", "minimum_os"}}) {
+           o.insert(second, o.take(first));
+         }
+       }},
+      {"critical true",
+       Kind::Release,
+       [](QJsonObject& o) {
+         o.insert("critical", o.take("forceUpdate")), o.insert("critical", true);
+       },
+       200,
+       "application/json",
+       {},
+       {},
+       [](const UpdateInfo& i) { EXPECT_TRUE(i.force_update()); }},
+      // Member forms.
+      {"latestVersion 1.2", Kind::None, set("latestVersion", "1.2")},
+      {"latestVersion as a number", Kind::None, set("latestVersion", 1.2)},
+      {"latestVersion missing", Kind::None, remove("latestVersion")},
+      {"forceUpdate as text", Kind::None, set("forceUpdate", "true")},
+      {"forceUpdate as 0", Kind::None, set("forceUpdate", 0)},
+      {"empty releaseNotes",
+       Kind::Release,
+       set("releaseNotes", ""),
+       200,
+       "application/json",
+       {},
+       {},
+       [](const UpdateInfo& i) { EXPECT_EQ(i.release_notes(), ""); }},
+      {"null releaseNotes", Kind::None, set("releaseNotes", QJsonValue::Null)},
+      {"minimumVersion 1.0", Kind::None, set("minimumVersion", "1.0")},
+      // Download links (the full rules are in the validation test).
+      {"http link", Kind::None, set("downloadUrl", "http://downloads.tracknook.test/a.dmg")},
+      {"link with :443", Kind::None,
+       set("downloadUrl", "https://downloads.tracknook.test:443/a.dmg")},
+      {"link with a user", Kind::None,
+       set("downloadUrl", "https://me@downloads.tracknook.test/a.dmg")},
+      {"suffix without a dot", Kind::None, set("downloadUrl", "https://eviltracknook.test/a.dmg")},
+      {"link to the bare allowed host", Kind::Release,
+       set("downloadUrl", "https://tracknook.test/a.dmg")},
+      {"link with a trailing dot", Kind::Release,
+       set("downloadUrl", "https://downloads.tracknook.test./a.dmg")},
+      // Timestamps.
+      {"time without offset", Kind::None, set("publishedAt", "2025-05-01T12:00:00")},
+      {"date alone", Kind::None, set("publishedAt", "2025-05-01")},
+      {"time in Z",
+       Kind::Release,
+       set("publishedAt", "2025-05-01T10:00:00Z"),
+       200,
+       "application/json",
+       {},
+       {},
+       [](const UpdateInfo& i) { EXPECT_EQ(i.published_at(), "2025-05-01T10:00:00Z"); }},
+      // Platform and channel.
+      {"platform missing", Kind::None, remove("platform")},
+      {"platform in capitals", Kind::None, set("platform", "Macos")},
+      {"another platform", Kind::None, set("platform", "windows")},
+      {"channel in capitals", Kind::None, set("channel", "Stable")},
+      {"channel missing", Kind::None, remove("channel")},
+      // Architectures.
+      {"architectures missing",
+       Kind::Release,
+       remove("architectures"),
+       200,
+       "application/json",
+       {},
+       {},
+       [](const UpdateInfo& i) { EXPECT_EQ(i.architectures(), QStringList{"x86_64"}); }},
+      {"architectures malformed",
+       Kind::Release,
+       set("architectures", QJsonArray{"x86_64", 64}),
+       200,
+       "application/json",
+       {},
+       {},
+       [](const UpdateInfo& i) { EXPECT_EQ(i.architectures(), QStringList{"x86_64"}); }},
+      {"architectures as one text", Kind::Release, set("architectures", "x86_64")},
+      {"only another architecture", Kind::None, set("architectures", QJsonArray{"arm64"})},
+      {"architecture in capitals", Kind::None, set("architectures", "X86_64")},
+      // Minimum OS.
+      {"minimum OS 15 on 14.6",
+       Kind::None,
+       set("minimumOS", "15"),
+       200,
+       "application/json",
+       {},
+       os("14.6")},
+      {"minimum OS 15 on 15.0.1",
+       Kind::Release,
+       set("minimumOS", "15"),
+       200,
+       "application/json",
+       {},
+       os("15.0.1"),
+       [](const UpdateInfo& i) { EXPECT_EQ(i.minimum_os(), "15"); }},
+      {"empty OS version skips the test",
+       Kind::Release,
+       set("minimumOS", "99"),
+       200,
+       "application/json",
+       {},
+       os("")},
+      {"OS version of four groups",
+       Kind::None,
+       {},
+       200,
+       "application/json",
+       {},
+       os("10.0.22631.1")},
+      {"malformed minimum OS", Kind::None, set("minimumOS", "15.x")},
+      {"minimum OS as a number", Kind::None, set("minimumOS", 15)},
+      {"null minimum OS",
+       Kind::Release,
+       set("minimumOS", QJsonValue::Null),
+       200,
+       "application/json",
+       {},
+       {},
+       [](const UpdateInfo& i) { EXPECT_EQ(i.minimum_os(), MIN_OS_VERSION); }},
+      {"min_os above the machine", Kind::None,
+       [](QJsonObject& o) { o.remove("minimumOS"), o.insert("min_os", "16"); }},
+      // Required and newer.
+      {"minimum version above the running one",
+       Kind::Release,
+       set("minimumVersion", "1.2.0"),
+       200,
+       "application/json",
+       {},
+       {},
+       [](const UpdateInfo& i) { EXPECT_TRUE(i.force_update()); }},
+      {"minimum version equal to the running one",
+       Kind::Release,
+       set("minimumVersion", "v1.1.0"),
+       200,
+       "application/json",
+       {},
+       {},
+       [](const UpdateInfo& i) { EXPECT_FALSE(i.force_update()); }},
+      {"same version",
+       Kind::Release,
+       set("latestVersion", "1.1.0"),
+       200,
+       "application/json",
+       {},
+       {},
+       [](const UpdateInfo& i) { EXPECT_FALSE(i.update_available()); }},
+      {"older version",
+       Kind::Release,
+       set("latestVersion", "1.0.9"),
+       200,
+       "application/json",
+       {},
+       {},
+       [](const UpdateInfo& i) { EXPECT_FALSE(i.update_available()); }},
+      {"1.10.0 is newer than 1.1.0",
+       Kind::Release,
+       set("latestVersion", "V1.10.0"),
+       200,
+       "application/json",
+       {},
+       {},
+       [](const UpdateInfo& i) {
+         EXPECT_TRUE(i.update_available());
+         EXPECT_EQ(i.latest_version(), "V1.10.0");
+       }},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QJsonObject object = valid_release();
+    if (c.edit) c.edit(object);
+    const QByteArray answer = http_answer(c.status, c.content_type, c.body.value_or(json(object)));
+    TestHttpsServer server(certificates_->server_config("server"),
+                           [answer](const ReceivedRequest&) { return answer; });
+    UpdateCheckOptions options = options_for(server);
+    if (c.machine) c.machine(options);
+
+    const UpdateResult result = check_for_update("tracknook", "1.1.0", options);
+    EXPECT_EQ(name_of(kind_of(result)), std::string(name_of(c.expected)));
+    if (const UpdateInfo* info = std::get_if<UpdateInfo>(&result); info && c.check) c.check(*info);
+    if (const NoReleaseInfo* none = std::get_if<NoReleaseInfo>(&result)) {
+      EXPECT_EQ(none->current_version(), "1.1.0");
+    }
+  }
+}
+
+// ---- Transport and trust -----------------------------------------------------------------------
+
+TEST_F(UpdaterClient, NoRequestForAnUnsupportedMachineOrABadRunningVersion) {
+  TestHttpsServer server(certificates_->server_config("server"), [](const ReceivedRequest&) {
+    return http_answer(200, "application/json", json(valid_release()));
+  });
+  for (const char* architecture : {"ARM64", "aarch64", "i386"}) {
+    UpdateCheckOptions options = options_for(server);
+    options.architecture = architecture;
+    EXPECT_EQ(kind_of(check_for_update("tracknook", "1.1.0", options)), Kind::None) << architecture;
+  }
+  for (const char* version : {"1.1", "1.1.0-beta", "", "latest"}) {
+    EXPECT_EQ(kind_of(check_for_update("tracknook", version, options_for(server))), Kind::None)
+        << version;
+  }
+  EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(UpdaterClient, UntrustedOrMisnamedServerGivesNone) {
+  for (const char* certificate : {"rogue", "other"}) {
+    TestHttpsServer server(certificates_->server_config(certificate), [](const ReceivedRequest&) {
+      return http_answer(200, "application/json", json(valid_release()));
+    });
+    EXPECT_EQ(kind_of(check_for_update("tracknook", "1.1.0", options_for(server))), Kind::None)
+        << certificate;
+    EXPECT_TRUE(server.requests().isEmpty()) << certificate;
+  }
+}
+
+TEST_F(UpdaterClient, RedirectsAreFollowedButNeverToPlainHttp) {
+  const QByteArray release = json(valid_release());
+  TestHttpsServer server(certificates_->server_config("server"),
+                         [release](const ReceivedRequest& request) {
+                           if (request.target.startsWith("/api/v1/update"))
+                             return http_answer(302, {}, {}, "Location: /moved\r\n");
+                           return http_answer(200, "application/json", release);
+                         });
+  EXPECT_EQ(kind_of(check_for_update("tracknook", "1.1.0", options_for(server))), Kind::Release);
+  ASSERT_EQ(server.requests().size(), 2);
+  EXPECT_EQ(server.requests()[1].target, "/moved");
+
+  // The plain-http target is a listening port, so only the refusal can stop the client.
+  QTcpServer plain;
+  ASSERT_TRUE(plain.listen(QHostAddress::LocalHost));
+  const QByteArray location =
+      "Location: http://127.0.0.1:" + QByteArray::number(plain.serverPort()) + "/update\r\n";
+  TestHttpsServer downgrading(
+      certificates_->server_config("server"),
+      [location](const ReceivedRequest&) { return http_answer(301, {}, {}, location); });
+  EXPECT_EQ(kind_of(check_for_update("tracknook", "1.1.0", options_for(downgrading))), Kind::None);
+  EXPECT_FALSE(plain.hasPendingConnections());
+}
+
+TEST_F(UpdaterClient, SilentOrBrokenServerGivesNoneWithinTheTimeout) {
+  const QByteArray release = json(valid_release());
+  // Accepts the connection (the system does) but never speaks TLS.
+  QTcpServer mute;
+  ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
+  // Completes TLS, reads the request, never answers.
+  TestHttpsServer silent(certificates_->server_config("server"),
+                         [](const ReceivedRequest&) { return QByteArray(); });
+  // Answers half of the announced body, then closes.
+  TestHttpsServer cut(certificates_->server_config("server"), [release](const ReceivedRequest&) {
+    return http_answer(200, "application/json", release).chopped(10);
+  });
+
+  for (const QString& base :
+       {QStringLiteral("https://127.0.0.1:%1").arg(mute.serverPort()), silent.url(), cut.url()}) {
+    UpdateCheckOptions options = options_for(silent);
+    options.base_url = base;
+    options.timeout = 500ms;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(kind_of(check_for_update("tracknook", "1.1.0", options)), Kind::None)
+        << base.toStdString();
+    EXPECT_LT(clock.elapsed(), 3000) << base.toStdString();
+  }
+  EXPECT_EQ(silent.requests().size(), 1);
+}
+
+TEST_F(UpdaterClient, PlainHttpServiceAddressIsNeverAsked) {
+  QTcpServer plain;
+  ASSERT_TRUE(plain.listen(QHostAddress::LocalHost));
+  TestHttpsServer unused(certificates_->server_config("server"),
+                         [](const ReceivedRequest&) { return QByteArray(); });
+  UpdateCheckOptions options = options_for(unused);
+  options.base_url = QStringLiteral("http://127.0.0.1:%1").arg(plain.serverPort());
+  EXPECT_EQ(kind_of(check_for_update("tracknook", "1.1.0", options)), Kind::None);
+  EXPECT_FALSE(plain.hasPendingConnections());
+}
+
+// ---- Worker ------------------------------------------------------------------------------------
+
+TEST_F(UpdaterClient, WorkerEmitsOnceThroughTheEventLoop) {
+  TestHttpsServer server(certificates_->server_config("server"), [](const ReceivedRequest&) {
+    return http_answer(200, "application/json", json(valid_release()));
+  });
+  const struct {
+    const char* current_version;
+    bool update_available;
+  } cases[] = {{"1.1.0", true}, {"1.2.0", false}, {"v2.0.0", false}};
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.current_version);
+    QObject receiver;
+    UpdateWorker worker("tracknook", c.current_version, &receiver, options_for(server));
+    QList<UpdateResult> results;
+    Qt::HANDLE receiving_thread = nullptr;
+    QObject::connect(&worker, &UpdateWorker::update_checked, &receiver,
+                     [&](const UpdateResult& result) {
+                       results.append(result);
+                       receiving_thread = QThread::currentThreadId();
+                     });
+    QEventLoop loop;
+    QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    worker.start();
+    loop.exec();
+
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(receiving_thread, QThread::currentThreadId());
+    const UpdateInfo* info = std::get_if<UpdateInfo>(&results[0]);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->update_available(), c.update_available);
+  }
+}
+
+TEST_F(UpdaterClient, WorkerReportsNoneWhenTheServiceIsUnreachable) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const quint16 port = closed.serverPort();
+  closed.close();
+  UpdateCheckOptions options;
+  options.architecture = SUPPORTED_ARCHITECTURES.first();
+  options.base_url = QStringLiteral("https://127.0.0.1:%1").arg(port);
+  options.timeout = 1s;
+
+  UpdateWorker worker("tracknook", "1.1.0", nullptr, options);
+  QList<UpdateResult> results;
+  QObject::connect(&worker, &UpdateWorker::update_checked, &worker,
+                   [&](const UpdateResult& r) { results.append(r); });
+  QEventLoop loop;
+  QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+  worker.start();
+  loop.exec();
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(kind_of(results[0]), Kind::None);
+}
+
+}  // namespace
+}  // namespace tracknook
