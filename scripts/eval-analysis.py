@@ -84,8 +84,11 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("folder")
-    parser.add_argument("--analyzer", default=os.path.join(here, "..", "build", "tools",
-                                                           "tracknook-analyze"))
+    build = os.path.join(here, "..", "build")
+    candidates = [os.path.join(build, "tracknook-analyze"),
+                  os.path.join(build, "tools", "tracknook-analyze")]
+    parser.add_argument("--analyzer", help="the tracknook-analyze program (default: in build/)",
+                        default=next((c for c in candidates if os.path.exists(c)), candidates[0]))
     parser.add_argument("--verbose", action="store_true", help="print one line per clip")
     args = parser.parse_args()
 

@@ -1,7 +1,6 @@
 // tracknook-analyze FILE...: runs the tempo and key analysis on each file in this process and
-// prints, after the analysis's own lines, one line per file:
-//   RESULT<TAB>path<TAB>bpm<TAB>key<TAB>milliseconds
-// (tabs, newlines and backslashes in the path are written as \t, \n and \\).
+// prints, after the analysis's own lines, one RESULT line per file (result_line.h). With
+// --isolated, the files go through one analysis process instead (isolated.h).
 #include "audio/audio_engine.h"
 
 #include <QCoreApplication>
@@ -12,25 +11,11 @@
 #include <functional>
 
 #include "isolated.h"
+#include "result_line.h"
 
 namespace {
 
 using Analyzer = std::function<tracknook::AnalysisResult(const QString&)>;
-
-QString escape_field(QString text) {
-  return text.replace(u'\\', QStringLiteral("\\\\"))
-      .replace(u'\t', QStringLiteral("\\t"))
-      .replace(u'\n', QStringLiteral("\\n"))
-      .replace(u'\r', QStringLiteral("\\r"));
-}
-
-void print_result(const QString& path, const tracknook::AnalysisResult& result, qint64 ms) {
-  const QByteArray line = QStringLiteral("RESULT\t%1\t%2\t%3\t%4\n")
-                              .arg(escape_field(path), result.bpm, result.key, QString::number(ms))
-                              .toUtf8();
-  std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
-  std::fflush(stdout);
-}
 
 // Analyses each file in turn with the given analyzer, timing each call.
 void analyze_files(const QStringList& files, const Analyzer& analyze) {
