@@ -5,11 +5,13 @@ Usage: scripts/eval-analysis.py FOLDER [--analyzer PATH] [--verbose]
 
 Prints tempo accuracy (within 4 %, and also counting double and half tempo), exact-key accuracy,
 a weighted key score (exact 1, fifth 0.5, relative 0.3, parallel 0.2) and the median time per
-clip as measured by the tool.
+clip as measured by the tool (wall clock), and the tool's CPU time per clip (user + system, process
+start included), which a busy machine disturbs less.
 """
 import argparse
 import csv
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -50,24 +52,43 @@ def tempo_close(estimate, truth):
     return abs(estimate - truth) <= TEMPO_TOLERANCE * truth
 
 
+def unescape_field(text):
+    """Undoes the tool's escaping of backslash, tab, newline and carriage return."""
+    out, i = [], 0
+    while i < len(text):
+        if text[i] == "\\" and i + 1 < len(text):
+            out.append({"t": "\t", "n": "\n", "r": "\r"}.get(text[i + 1], text[i + 1]))
+            i += 2
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
 def run_analyzer(analyzer, paths):
-    """{path: (bpm text, key text, milliseconds)} from the tool's RESULT lines."""
+    """({path: (bpm text, key text, milliseconds)} from the tool's RESULT lines, CPU seconds)."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     out = subprocess.run([analyzer] + paths, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                          text=True, check=False).stdout
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     results = {}
     for line in out.splitlines():
         fields = line.split("\t")
         if len(fields) == 5 and fields[0] == "RESULT":
-            results[fields[1]] = (fields[2], fields[3], float(fields[4]))
-    return results
+            results[unescape_field(fields[1])] = (fields[2], fields[3], float(fields[4]))
+    return results, cpu
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("folder")
-    parser.add_argument("--analyzer", default=os.path.join(here, "..", "build", "tools",
-                                                           "tracknook-analyze"))
+    build = os.path.join(here, "..", "build")
+    candidates = [os.path.join(build, "tracknook-analyze"),
+                  os.path.join(build, "tools", "tracknook-analyze")]
+    parser.add_argument("--analyzer", help="the tracknook-analyze program (default: in build/)",
+                        default=next((c for c in candidates if os.path.exists(c)), candidates[0]))
     parser.add_argument("--verbose", action="store_true", help="print one line per clip")
     args = parser.parse_args()
 
@@ -76,7 +97,7 @@ def main():
     if not truth:
         sys.exit("truth.csv lists no clips")
     paths = [os.path.join(args.folder, row["file"]) for row in truth]
-    results = run_analyzer(args.analyzer, paths)
+    results, cpu_seconds = run_analyzer(args.analyzer, paths)
 
     tempo_hits = octave_hits = key_hits = 0
     weighted = 0.0
@@ -109,6 +130,7 @@ def main():
     print(f"weighted key score: {100.0 * weighted / n:.1f} %")
     if times:
         print(f"median time per clip: {statistics.median(times):.0f} ms")
+    print(f"CPU time per clip (mean, process start included): {1000.0 * cpu_seconds / n:.0f} ms")
     return 0
 
 

@@ -50,6 +50,18 @@ AnalysisResult analyze(const QString& file_path) {
   return {bpm, key};
 }
 
+// The error line; when even that cannot be built (memory exhausted), the plain text goes out.
+void print_error(const char* message) noexcept {
+  try {
+    print_line(QStringLiteral("[!] Analyze Error: ") + QString::fromUtf8(message));
+  } catch (...) {
+    std::fputs("[!] Analyze Error: ", stdout);
+    std::fputs(message, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 AnalysisResult analyze_audio(const QString& file_path) {
@@ -57,9 +69,9 @@ AnalysisResult analyze_audio(const QString& file_path) {
     print_line(QStringLiteral("[*] Analyzing Audio: ") + file_path);
     return analyze(file_path);
   } catch (const std::exception& error) {
-    print_line(QStringLiteral("[!] Analyze Error: ") + QString::fromUtf8(error.what()));
+    print_error(error.what());
   } catch (...) {
-    print_line(QStringLiteral("[!] Analyze Error: unknown error"));
+    print_error("unknown error");
   }
   return {ANALYSIS_ERROR, ANALYSIS_ERROR};
 }

@@ -157,25 +157,38 @@ std::array<float, HALF_BAND_TAPS> make_half_band() {
   return taps;
 }
 
-// The signal low-passed and decimated by two (zeros assumed beyond both ends).
+// The signal low-passed and decimated by two (zeros assumed beyond both ends). In polyphase
+// form: output m is half the even sample 2m plus each tap times the pair of odd samples around it,
+// so every pass below runs over contiguous arrays.
 std::vector<float> halve(const std::vector<float>& x) {
   static const std::array<float, HALF_BAND_TAPS> taps = make_half_band();
-  const int n = static_cast<int>(x.size());
-  const int reach = 2 * HALF_BAND_TAPS - 1;
-  auto sample = [&](int i) { return i >= 0 && i < n ? x[i] : 0.0f; };
-  std::vector<float> y((n + 1) / 2);
-  for (int m = 0; m < static_cast<int>(y.size()); ++m) {
-    const int c = 2 * m;
-    float sum = 0.5f * x[c];
-    if (c >= reach && c + reach < n) {
-      for (int i = 0; i < HALF_BAND_TAPS; ++i)
-        sum += taps[i] * (x[c - 2 * i - 1] + x[c + 2 * i + 1]);
-    } else {
-      for (int i = 0; i < HALF_BAND_TAPS; ++i)
-        sum += taps[i] * (sample(c - 2 * i - 1) + sample(c + 2 * i + 1));
-    }
-    y[m] = sum;
+  const std::size_t half = (x.size() + 1) / 2;
+  // odd[HALF_BAND_TAPS + k] = x[2k + 1], with zeros around
+  std::vector<float> odd(half + 2 * HALF_BAND_TAPS + 8, 0.0f);
+  std::vector<float> y(half);
+  for (std::size_t m = 0; m < half; ++m) {
+    y[m] = 0.5f * x[2 * m];
+    if (2 * m + 1 < x.size()) odd[HALF_BAND_TAPS + m] = x[2 * m + 1];
   }
+  // Blocks of a fixed number of outputs, so the compiler can keep them in vector registers.
+  constexpr std::size_t BLOCK = 8;
+  auto accumulate = [&](std::size_t m, std::size_t count) {
+    float acc[BLOCK];
+    for (std::size_t j = 0; j < BLOCK; ++j)
+      acc[j] = j < count ? y[m + j] : 0.0f;
+    for (int i = 0; i < HALF_BAND_TAPS; ++i) {
+      const float* before = odd.data() + HALF_BAND_TAPS - i - 1 + m;  // x[2m - 2i - 1]
+      const float* after = odd.data() + HALF_BAND_TAPS + i + m;       // x[2m + 2i + 1]
+      for (std::size_t j = 0; j < BLOCK; ++j)
+        acc[j] += taps[i] * (before[j] + after[j]);
+    }
+    for (std::size_t j = 0; j < count; ++j)
+      y[m + j] = acc[j];
+  };
+  std::size_t m = 0;
+  for (; m + BLOCK <= half; m += BLOCK)
+    accumulate(m, BLOCK);
+  if (m < half) accumulate(m, half - m);
   return y;
 }
 
@@ -214,9 +227,14 @@ Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
       const int centre =
           static_cast<int>(std::lround(static_cast<double>(t) * hop / octave.decimation));
       float* in = fft.input();
-      for (int i = 0; i < octave.fft_size; ++i) {
-        const int s = centre - half + i;
-        in[i] = (s >= 0 && s < length) ? x[s] : 0.0f;
+      const int start = centre - half;
+      if (start >= 0 && start + octave.fft_size <= length) {
+        std::copy_n(x.data() + start, octave.fft_size, in);
+      } else {
+        for (int i = 0; i < octave.fft_size; ++i) {
+          const int s = start + i;
+          in[i] = (s >= 0 && s < length) ? x[s] : 0.0f;
+        }
       }
       fft.forward();
       const Complex* spectrum = fft.output();
@@ -225,7 +243,7 @@ Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
         Complex sum = 0.0f;
         for (std::size_t k = 0; k < kernel.weights.size(); ++k)
           sum += spectrum[kernel.first_bin + k] * kernel.weights[k];
-        frame_notes[kernel.pitch_class] += std::abs(sum);
+        frame_notes[kernel.pitch_class] += std::sqrt(std::norm(sum));
       }
     }
   }

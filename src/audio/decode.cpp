@@ -228,13 +228,15 @@ std::vector<float> decode_audio(const QString& file_path, double offset_seconds,
     fail("cannot open the decoder", opened);
 
   const double time_base = av_q2d(stream->time_base);
-  const double start_seconds = stream_start_seconds(stream);
-  if (offset_seconds > SEEK_PREROLL_SECONDS) {
+  const bool timed = time_base > 0.0 && std::isfinite(time_base);
+  const double start_seconds = timed ? stream_start_seconds(stream) : 0.0;
+  // A failed seek only costs time: samples before the offset are dropped below anyway.
+  bool seeked = false;
+  if (timed && offset_seconds > SEEK_PREROLL_SECONDS) {
     const double seek_to = start_seconds + offset_seconds - SEEK_PREROLL_SECONDS;
     const auto target = static_cast<int64_t>(std::floor(seek_to / time_base));
-    // A failed seek only costs time: samples before the offset are dropped below anyway.
-    if (av_seek_frame(input.format.get(), stream->index, target, AVSEEK_FLAG_BACKWARD) >= 0)
-      avcodec_flush_buffers(codec.get());
+    seeked = av_seek_frame(input.format.get(), stream->index, target, AVSEEK_FLAG_BACKWARD) >= 0;
+    if (seeked) avcodec_flush_buffers(codec.get());
   }
 
   const auto max_out = static_cast<std::size_t>(std::llround(length_seconds * rate));
@@ -247,6 +249,7 @@ std::vector<float> decode_audio(const QString& file_path, double offset_seconds,
   // timestamped frame, then counted, so that small timestamp jitter cannot drop or repeat samples.
   int64_t position = 0;
   bool positioned = false;
+  bool lost = false;  // a frame after a seek came without a timestamp
   bool done = false;
   bool decoded_any = false;
   int first_error = 0;
@@ -265,7 +268,12 @@ std::vector<float> decode_audio(const QString& file_path, double offset_seconds,
         continue;
       }
       if (!positioned) {
-        const int64_t stamp = frame->best_effort_timestamp;
+        const int64_t stamp = timed ? frame->best_effort_timestamp : AV_NOPTS_VALUE;
+        if (stamp == AV_NOPTS_VALUE && seeked) {
+          lost = done = true;
+          av_frame_unref(frame.get());
+          return;
+        }
         position = stamp == AV_NOPTS_VALUE
                        ? 0
                        : std::llround((stamp * time_base - start_seconds) * in_rate);
@@ -286,23 +294,36 @@ std::vector<float> decode_audio(const QString& file_path, double offset_seconds,
     }
   };
 
-  while (!done) {
-    const int read = av_read_frame(input.format.get(), packet.get());
-    if (read == AVERROR_EOF) break;
-    if (read < 0) {
-      if (!first_error) first_error = read;
-      break;  // a truncated or damaged file ends here; what was decoded still counts
+  auto read_packets = [&]() {
+    while (!done) {
+      const int read = av_read_frame(input.format.get(), packet.get());
+      if (read == AVERROR_EOF) break;
+      if (read < 0) {
+        if (!first_error) first_error = read;
+        break;  // a truncated or damaged file ends here; what was decoded still counts
+      }
+      if (packet->stream_index == stream->index) {
+        const int sent = avcodec_send_packet(codec.get(), packet.get());
+        if (sent < 0 && sent != AVERROR(EAGAIN) && !first_error) first_error = sent;
+        take_frames();
+      }
+      av_packet_unref(packet.get());
     }
-    if (packet->stream_index == stream->index) {
-      const int sent = avcodec_send_packet(codec.get(), packet.get());
-      if (sent < 0 && sent != AVERROR(EAGAIN) && !first_error) first_error = sent;
+    if (!done) {
+      avcodec_send_packet(codec.get(), nullptr);
       take_frames();
     }
-    av_packet_unref(packet.get());
-  }
-  if (!done) {
-    avcodec_send_packet(codec.get(), nullptr);
-    take_frames();
+  };
+  read_packets();
+  if (lost) {
+    // Without timestamps the position after a seek is unknown: decode from the start instead.
+    const int rewound = av_seek_frame(input.format.get(), stream->index,
+                                      stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time,
+                                      AVSEEK_FLAG_BACKWARD);
+    if (rewound < 0) fail("cannot return to the start of the file", rewound);
+    avcodec_flush_buffers(codec.get());
+    seeked = positioned = lost = done = false;
+    read_packets();
   }
   if (!decoded_any) {
     if (first_error) fail("cannot decode the audio", first_error);

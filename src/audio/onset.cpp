@@ -29,8 +29,12 @@ double mel_to_hz(double mel) {
 // lead over softer notes between beats. Relative to the loudest value, it ignores the level.
 constexpr float COMPRESSION = 1000.0f;
 
-}  // namespace
+struct MelBand {
+  int first_bin = 0;
+  std::vector<float> weights;  // from first_bin upward
+};
 
+// Slaney-style triangular mel bands of equal area over an FFT of fft_size at rate.
 std::vector<MelBand> mel_filter_bank(int rate, int fft_size, int bands) {
   const int bins = fft_size / 2 + 1;
   const double top = hz_to_mel(rate / 2.0);
@@ -60,6 +64,8 @@ std::vector<MelBand> mel_filter_bank(int rate, int fft_size, int bands) {
   return bank;
 }
 
+}  // namespace
+
 std::vector<float> onset_strength(const std::vector<float>& signal, int rate) {
   const int n = static_cast<int>(signal.size());
   if (n == 0) return {};
@@ -78,9 +84,15 @@ std::vector<float> onset_strength(const std::vector<float>& signal, int rate) {
     // Frames are centred: frame t covers samples t*hop - half ... t*hop + half, zeros outside.
     const int start = t * ONSET_HOP - half;
     float* in = fft.input();
-    for (int i = 0; i < ONSET_FFT_SIZE; ++i) {
-      const int s = start + i;
-      in[i] = (s >= 0 && s < n) ? signal[s] * window[i] : 0.0f;
+    if (start >= 0 && start + ONSET_FFT_SIZE <= n) {
+      const float* x = signal.data() + start;
+      for (int i = 0; i < ONSET_FFT_SIZE; ++i)
+        in[i] = x[i] * window[i];
+    } else {
+      for (int i = 0; i < ONSET_FFT_SIZE; ++i) {
+        const int s = start + i;
+        in[i] = (s >= 0 && s < n) ? signal[s] * window[i] : 0.0f;
+      }
     }
     fft.forward();
     const std::complex<float>* spectrum = fft.output();

@@ -15,11 +15,4 @@ inline constexpr int ONSET_MEL_BANDS = 128;
 // counted as 0. Empty for an empty signal; all zeros for silence.
 std::vector<float> onset_strength(const std::vector<float>& signal, int rate);
 
-// Slaney-style mel filter bank for an FFT of fft_size at rate: bands x (fft_size / 2 + 1) weights.
-struct MelBand {
-  int first_bin = 0;
-  std::vector<float> weights;  // from first_bin upward
-};
-std::vector<MelBand> mel_filter_bank(int rate, int fft_size, int bands);
-
 }  // namespace tracknook

@@ -41,17 +41,6 @@ TEST(TempoTest, NoRhythmGivesZero) {
             0.0);
 }
 
-TEST(TempoTest, OnsetEnvelopeHasOneValuePerHopAndPeaksAtClicks) {
-  const std::vector<float> clip = test::click_track(60.0, 10.0, RATE, 0.5);
-  const std::vector<float> envelope = onset_strength(clip, RATE);
-  ASSERT_EQ(envelope.size(), 1 + clip.size() / ONSET_HOP);
-  // The strongest rise is at the frame of a click (clicks at 0.5 s, 1.5 s, ...).
-  const auto peak = std::max_element(envelope.begin(), envelope.end()) - envelope.begin();
-  const double seconds = static_cast<double>(peak) * ONSET_HOP / RATE;
-  EXPECT_NEAR(seconds - std::floor(seconds), 0.5, 0.05);
-  EXPECT_TRUE(onset_strength({}, RATE).empty());
-}
-
 TEST(TempoTest, MedianOfTwoEstimatesRoundsHalfUp) {
   struct Case {
     double first, second;

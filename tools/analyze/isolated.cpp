@@ -8,18 +8,11 @@
 #include <exception>
 
 #include "audio/analysis_process.h"
+#include "result_line.h"
 
 namespace {
 
 constexpr char ISOLATED_OPTION[] = "--isolated";
-
-void print_result(const QString& path, const tracknook::AnalysisResult& result, qint64 ms) {
-  const QByteArray line = QStringLiteral("RESULT\t%1\t%2\t%3\t%4\n")
-                              .arg(path, result.bpm, result.key, QString::number(ms))
-                              .toUtf8();
-  std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
-  std::fflush(stdout);
-}
 
 int run_isolated(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -1,5 +1,6 @@
 // tracknook-analyze FILE...: runs the tempo and key analysis on each file in this process and
-// prints, after the analysis's own lines, one tab-separated RESULT line per file.
+// prints, after the analysis's own lines, one RESULT line per file (result_line.h). With
+// --isolated, the files go through one analysis process instead (isolated.h).
 #include "audio/audio_engine.h"
 
 #include <QCoreApplication>
@@ -7,17 +8,23 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <functional>
 
 #include "isolated.h"
+#include "result_line.h"
 
 namespace {
 
-void print_result(const QString& path, const tracknook::AnalysisResult& result, qint64 ms) {
-  const QByteArray line = QStringLiteral("RESULT\t%1\t%2\t%3\t%4\n")
-                              .arg(path, result.bpm, result.key, QString::number(ms))
-                              .toUtf8();
-  std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
-  std::fflush(stdout);
+using Analyzer = std::function<tracknook::AnalysisResult(const QString&)>;
+
+// Analyses each file in turn with the given analyzer, timing each call.
+void analyze_files(const QStringList& files, const Analyzer& analyze) {
+  for (const QString& file : files) {
+    QElapsedTimer timer;
+    timer.start();
+    const tracknook::AnalysisResult result = analyze(file);
+    print_result(file, result, timer.elapsed());
+  }
 }
 
 }  // namespace
@@ -30,11 +37,6 @@ int main(int argc, char** argv) {
     std::fputs("usage: tracknook-analyze FILE...\n", stderr);
     return 2;
   }
-  for (const QString& file : files) {
-    QElapsedTimer timer;
-    timer.start();
-    const tracknook::AnalysisResult result = tracknook::analyze_audio(file);
-    print_result(file, result, timer.elapsed());
-  }
+  analyze_files(files, tracknook::analyze_audio);
   return 0;
 }
