@@ -9,7 +9,7 @@ packages=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libfftw3-dev libsqlitecpp-dev libsqlite3-dev libicu-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-wqy-microhei ffmpeg openssl
+  xvfb xauth fonts-wqy-microhei fonts-liberation2 ffmpeg openssl
 )
 
 missing=()

@@ -3,11 +3,13 @@
 #include <QApplication>
 
 #include "ui/main_window/tracknook_window.h"
+#include "ui/ui_styles.h"
 
 namespace tracknook {
 
 int run_app(const AppConfig& config, int& argc, char** argv) {
   QApplication app(argc, argv);
+  install_font_substitutes();
   TrackNookWindow window(config);
   window.show();
   return app.exec();

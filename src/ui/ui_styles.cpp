@@ -1,5 +1,8 @@
 #include "ui/ui_styles.h"
 
+#include <QFont>
+#include <QStringList>
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -88,6 +91,17 @@ const QString DEFAULT_FONT_FAMILIES =
 const QString WINDOWS_FONT_FAMILIES =
     QStringLiteral(R"("Microsoft YaHei UI", "Microsoft YaHei", "Segoe UI", )") +
     DEFAULT_FONT_FAMILIES;
+
+void install_font_substitutes() {
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+  // The fallback face (often DejaVu Sans) runs wider than the macOS system font and clips the
+  // bold primary button; Liberation Sans keeps Helvetica's metrics and WenQuanYi covers Chinese.
+  const QStringList substitutes = {"Liberation Sans", "Nimbus Sans", "Arial", "WenQuanYi Micro Hei",
+                                   "Noto Sans CJK SC"};
+  for (const char* family : {".AppleSystemUIFont", "SF Pro Text", "Helvetica Neue"})
+    QFont::insertSubstitutions(QString::fromLatin1(family), substitutes);
+#endif
+}
 
 #ifdef Q_OS_WIN
 const QString MAIN_STYLESHEET = build_main_stylesheet(WINDOWS_FONT_FAMILIES);

@@ -255,6 +255,7 @@ void TrackNookWindow::_build_table() {
   table->setShowGrid(false);
   table->setAlternatingRowColors(true);
   table->setTextElideMode(Qt::ElideRight);
+  table->setWordWrap(false);  // one line per cell, elided rather than wrapped
   name_marquee_delegate = std::make_unique<HoverMarqueeDelegate>(table);
   table->setItemDelegateForColumn(COL_NAME, name_marquee_delegate.get());
 
