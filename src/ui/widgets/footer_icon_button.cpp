@@ -1,11 +1,10 @@
 #include "ui/widgets/footer_icon_button.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include "core/database/resource_path.h"
 #include "ui/ui_styles.h"
+#include "ui/widgets/icon_file.h"
 
 namespace tracknook {
 
@@ -25,13 +24,7 @@ FooterIconButton::FooterIconButton(const QString& icon_name, const QString& obje
   // Repaint on entering and leaving, so the hover colour follows the pointer.
   setAttribute(Qt::WA_Hover);
 
-  const QString path = resource_path(QStringLiteral("assets/icons/") + icon_name);
-  QFile file(path);
-  QByteArray svg;
-  if (file.open(QIODevice::ReadOnly))
-    svg = file.readAll();
-  else
-    qWarning("Icon not readable: %s", qPrintable(path));
+  const QByteArray svg = read_icon_svg(icon_name);
 
   for (const char* color : _STATE_COLORS) {
     QByteArray tinted = svg;

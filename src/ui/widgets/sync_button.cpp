@@ -1,24 +1,16 @@
 #include "ui/widgets/sync_button.h"
 
-#include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QSvgRenderer>
 
-#include "core/database/resource_path.h"
+#include "ui/widgets/icon_file.h"
 
 namespace tracknook {
 
 SyncButton::SyncButton(QWidget* parent) : QPushButton(parent) {
-  const QString path = resource_path(QStringLiteral("assets/icons/update--rotate-cw.svg"));
-  QFile file(path);
-  QByteArray svg;
-  if (file.open(QIODevice::ReadOnly))
-    svg = file.readAll();
-  else
-    qWarning("Icon not readable: %s", qPrintable(path));
-  icon_renderer = new QSvgRenderer(svg, this);
+  icon_renderer = new QSvgRenderer(read_icon_svg(QStringLiteral("update--rotate-cw.svg")), this);
 }
 
 qreal SyncButton::_text_width() const {
