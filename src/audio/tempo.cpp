@@ -17,6 +17,13 @@ constexpr double MIN_TEMPO_BPM = 30.0;
 // Windows of the tempogram are taken every few frames: neighbouring windows overlap almost
 // wholly, so a denser grid changes the average very little and costs proportionally more.
 constexpr int TEMPOGRAM_STEP = 4;
+// The window of the tempogram that decides the metrical level: longer than either window an
+// estimate asks for, so that each of its windows holds several bars, yet short enough beside a
+// 30 s clip that most of its windows lie over the music rather than over the padding.
+constexpr double LEVEL_WINDOW_SECONDS = 16.0;
+// How far (as a log ratio, about 10 %) a window's peak may lie from the decided lag and still
+// count as the same metrical level; neighbouring levels lie at least a factor 1.5 apart.
+constexpr double LEVEL_TOLERANCE = 0.1;
 
 int fft_size_for(int length) {
   int size = 1;
@@ -68,22 +75,37 @@ std::vector<double> mean_autocorrelation(const std::vector<float>& envelope, int
   return sum;
 }
 
-}  // namespace
+// The envelope smoothed by a [1 2 1] / 4 kernel (zeros beyond its ends). A click's onset fills
+// about one frame, so without it the autocorrelation peak of a period that falls between whole
+// lags is much lower than one that falls on a whole lag: the heights of a beat and of its double
+// would then depend on where each lands on the lag grid, and so would the choice between them.
+// Spread over three frames, every peak keeps its height wherever it falls and is smooth enough
+// for the parabola that places it between whole lags.
+std::vector<float> smoothed(const std::vector<float>& envelope) {
+  const std::size_t n = envelope.size();
+  std::vector<float> out(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float before = i > 0 ? envelope[i - 1] : 0.0f;
+    const float after = i + 1 < n ? envelope[i + 1] : 0.0f;
+    out[i] = 0.25f * before + 0.5f * envelope[i] + 0.25f * after;
+  }
+  return out;
+}
 
-double estimate_tempo(const std::vector<float>& envelope, int rate, int hop,
-                      double window_seconds) {
-  if (envelope.empty()) return 0.0;
-  const double frame_rate = static_cast<double>(rate) / hop;
+struct Peak {
+  double lag = 0.0;  // in frames, between whole lags
+  double height = 0.0;
+  double score = 0.0;  // log height plus the log prior
+};
+
+// The local maxima of the mean autocorrelation over Hann windows of window_seconds, each placed
+// between whole lags by a parabola through it and its neighbours.
+std::vector<Peak> tempo_peaks(const std::vector<float>& envelope, double frame_rate,
+                              double window_seconds) {
   const int window = std::max(2, static_cast<int>(window_seconds * frame_rate));
   const int max_lag = std::min(window - 1, static_cast<int>(60.0 * frame_rate / MIN_TEMPO_BPM));
   const std::vector<double> acf = mean_autocorrelation(envelope, window, max_lag);
-
-  auto bpm_of_lag = [&](double lag) { return 60.0 * frame_rate / lag; };
-  // Candidates are the local maxima of the autocorrelation, each placed between whole lags by a
-  // parabola through it and its neighbours; the prior only chooses among them, so that it never
-  // drags a broad peak off its top towards the prior's centre.
-  double best_lag = 0.0;
-  double best_score = -INFINITY;
+  std::vector<Peak> peaks;
   for (int lag = 2; lag < max_lag; ++lag) {
     const double left = acf[lag - 1], centre = acf[lag], right = acf[lag + 1];
     if (!(centre > 0.0 && centre > left && centre >= right)) continue;
@@ -91,16 +113,51 @@ double estimate_tempo(const std::vector<float>& envelope, int rate, int hop,
     const double shift =
         curvature < 0.0 ? std::clamp(0.5 * (left - right) / curvature, -0.5, 0.5) : 0.0;
     const double height = centre - 0.25 * (left - right) * shift;
-    const double bpm = bpm_of_lag(lag + shift);
+    const double bpm = 60.0 * frame_rate / (lag + shift);
     if (bpm >= MAX_TEMPO_BPM) continue;
     const double octaves = std::log2(bpm / PRIOR_CENTRE_BPM) / PRIOR_OCTAVES;
-    const double score = std::log(height) - 0.5 * octaves * octaves;
-    if (score > best_score) {
-      best_score = score;
-      best_lag = lag + shift;
-    }
+    peaks.push_back({lag + shift, height, std::log(height) - 0.5 * octaves * octaves});
   }
-  return best_lag > 0.0 ? bpm_of_lag(best_lag) : 0.0;
+  return peaks;
+}
+
+// The lag of the peak that the prior weighs highest; 0 without peaks. The prior only chooses
+// among peaks, so that it never drags a broad peak off its top towards the prior's centre.
+double best_scored_lag(const std::vector<Peak>& peaks) {
+  double best_lag = 0.0;
+  double best_score = -INFINITY;
+  for (const Peak& peak : peaks)
+    if (peak.score > best_score) {
+      best_score = peak.score;
+      best_lag = peak.lag;
+    }
+  return best_lag;
+}
+
+}  // namespace
+
+double estimate_tempo(const std::vector<float>& envelope, int rate, int hop,
+                      double window_seconds) {
+  if (envelope.empty()) return 0.0;
+  const double frame_rate = static_cast<double>(rate) / hop;
+  const std::vector<float> spread = smoothed(envelope);
+  // The metrical level (beat, its half or its double) is chosen once per envelope, from one fixed
+  // window whatever window the caller asks for, so that estimates with different windows never
+  // land an octave apart. The caller's window then places the tempo within that level: its
+  // highest peak near the chosen lag, or its own best peak when it has none there.
+  const double level_lag = best_scored_lag(tempo_peaks(spread, frame_rate, LEVEL_WINDOW_SECONDS));
+  const std::vector<Peak> peaks = tempo_peaks(spread, frame_rate, window_seconds);
+  double lag = 0.0;
+  if (level_lag > 0.0) {
+    double highest = 0.0;
+    for (const Peak& peak : peaks)
+      if (std::abs(std::log(peak.lag / level_lag)) <= LEVEL_TOLERANCE && peak.height > highest) {
+        highest = peak.height;
+        lag = peak.lag;
+      }
+  }
+  if (lag == 0.0) lag = best_scored_lag(peaks);
+  return lag > 0.0 ? 60.0 * frame_rate / lag : 0.0;
 }
 
 int median_bpm(double first, double second) {

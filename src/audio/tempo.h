@@ -1,5 +1,6 @@
 // Tempo from an onset-strength envelope: an autocorrelation tempogram averaged over time, weighed
-// by a broad prior around 120 BPM, its peak refined between whole lags.
+// by a broad prior around 120 BPM, its peak refined between whole lags. The metrical level is
+// decided from a fixed window, so estimates with different windows agree on it.
 #pragma once
 
 #include <vector>
@@ -7,7 +8,8 @@
 namespace tracknook {
 
 // The tempo estimate in BPM of the envelope (frames of hop samples at rate), from
-// autocorrelations over Hann windows of window_seconds. 0 when the envelope holds no rhythm at all
+// autocorrelations over Hann windows of window_seconds, at the metrical level that a fixed longer
+// window of the same envelope chooses. 0 when the envelope holds no rhythm at all
 // (empty or constant).
 double estimate_tempo(const std::vector<float>& envelope, int rate, int hop, double window_seconds);
 
