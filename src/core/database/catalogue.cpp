@@ -64,10 +64,13 @@ void copy_catalogue(const QString& source, const QString& target) {
   }
   const QFileInfo info(source);
   QFile out(partial);
-  bool ok = out.setPermissions(info.permissions()) && out.open(QIODevice::ReadWrite) &&
+  // The times are set through a writable handle before the source's (perhaps read-only) bits.
+  bool ok = out.setPermissions(info.permissions() | QFileDevice::WriteOwner) &&
+            out.open(QIODevice::ReadWrite) &&
             out.setFileTime(info.lastModified(), QFileDevice::FileModificationTime) &&
             out.setFileTime(info.lastRead(), QFileDevice::FileAccessTime);
   out.close();
+  ok = ok && out.setPermissions(info.permissions());
   // Qt's own rename, so the names reach the system in the encoding QFile uses everywhere else.
   if (!ok || !QFile::rename(partial, target)) {
     QFile::remove(partial);
