@@ -1,8 +1,9 @@
 #include "audio/analysis_process.h"
 
 #include <QStringDecoder>
-#include <cstdio>
 #include <thread>
+
+#include "core/status_line.h"
 
 namespace tracknook {
 namespace {
@@ -194,9 +195,8 @@ std::optional<AnalysisResult> IsolatedAudioAnalyzer::analyze(
       stop();
       return FAILED_ANALYSIS;
     } else if (!_process->is_alive()) {
-      std::printf("[!] Audio analysis process crashed (exit code %d)\n",
-                  _process->exit_code().value_or(0));
-      std::fflush(stdout);
+      print_status_line(QStringLiteral("[!] Audio analysis process crashed (exit code %1)")
+                            .arg(_process->exit_code().value_or(0)));
       stop();
       return FAILED_ANALYSIS;
     }

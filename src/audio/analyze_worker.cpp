@@ -1,10 +1,10 @@
 #include "audio/analyze_worker.h"
 
-#include <cstdio>
 #include <exception>
 
 #include "audio/analysis_process.h"
 #include "core/database/connection.h"
+#include "core/status_line.h"
 
 namespace tracknook {
 namespace {
@@ -65,11 +65,10 @@ void AnalyzeWorker::run() {
       }
     });
   } catch (const std::exception& error) {
-    std::printf("[!] Analysis Worker Error: %s\n", error.what());
-    std::fflush(stdout);
+    print_status_line(QStringLiteral("[!] Analysis Worker Error: ") +
+                      QString::fromUtf8(error.what()));
   } catch (...) {
-    std::printf("[!] Analysis Worker Error: unknown error\n");
-    std::fflush(stdout);
+    print_status_line(QStringLiteral("[!] Analysis Worker Error: unknown error"));
   }
   analyzer.stop();
   Q_EMIT finished_analysis(skipped);

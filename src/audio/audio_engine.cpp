@@ -5,6 +5,7 @@
 #include "audio/key.h"
 #include "audio/onset.h"
 #include "audio/tempo.h"
+#include "core/status_line.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -21,13 +22,6 @@ constexpr double WINDOW_SECONDS = 30.0;
 constexpr int ANALYSIS_RATE = 22050;
 constexpr double SHORT_TEMPO_WINDOW_SECONDS = 8.0;
 constexpr double LONG_TEMPO_WINDOW_SECONDS = 12.0;
-
-void print_line(const QString& line) {
-  const QByteArray bytes = line.toUtf8();
-  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 AnalysisResult analyze(const QString& file_path) {
   const std::optional<QString> named_bpm = _bpm_from_filename(QFileInfo(file_path).fileName());
@@ -53,7 +47,7 @@ AnalysisResult analyze(const QString& file_path) {
 // The error line; when even that cannot be built (memory exhausted), the plain text goes out.
 void print_error(const char* message) noexcept {
   try {
-    print_line(QStringLiteral("[!] Analyze Error: ") + QString::fromUtf8(message));
+    print_status_line(QStringLiteral("[!] Analyze Error: ") + QString::fromUtf8(message));
   } catch (...) {
     std::fputs("[!] Analyze Error: ", stdout);
     std::fputs(message, stdout);
@@ -66,7 +60,7 @@ void print_error(const char* message) noexcept {
 
 AnalysisResult analyze_audio(const QString& file_path) {
   try {
-    print_line(QStringLiteral("[*] Analyzing Audio: ") + file_path);
+    print_status_line(QStringLiteral("[*] Analyzing Audio: ") + file_path);
     return analyze(file_path);
   } catch (const std::exception& error) {
     print_error(error.what());

@@ -1,12 +1,12 @@
 #include "core/database/sync_worker.h"
 
-#include <cstdio>
 #include <exception>
 #include <vector>
 
 #include "core/database/connection.h"
 #include "core/database/scan_root_sync.h"
 #include "core/database/scan_root_sync_internal.h"
+#include "core/status_line.h"
 
 namespace tracknook {
 namespace {
@@ -21,8 +21,7 @@ std::vector<QString> read_scan_roots(Connection& conn) {
 }
 
 void report_error(const char* what) {
-  std::printf("[!] Sync Error: %s\n", what);
-  std::fflush(stdout);
+  print_status_line(QStringLiteral("[!] Sync Error: ") + QString::fromUtf8(what));
 }
 
 }  // namespace

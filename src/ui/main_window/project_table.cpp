@@ -8,7 +8,6 @@
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTableWidgetItem>
-#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "core/database/connection.h"
 #include "core/database/option_labels.h"
 #include "core/daw_registry.h"
+#include "core/status_line.h"
 #include "ui/main_window/project_item.h"
 #include "ui/main_window/tracknook_window.h"
 #include "ui/widgets/marquee_table_widget.h"
@@ -206,8 +206,8 @@ void TrackNookWindow::refresh_table() {
       shown = filled;
     });
   } catch (const std::exception& error) {
-    std::printf("[!] Table Refresh Error: %s\n", error.what());
-    std::fflush(stdout);
+    print_status_line(QStringLiteral("[!] Table Refresh Error: ") +
+                      QString::fromUtf8(error.what()));
   }
   table->setRowCount(filled);
   table->viewport()->update();
@@ -262,8 +262,8 @@ void TrackNookWindow::_populate_quick_selector(const std::optional<QString>& sel
         status_combo->addItem(tr_(label), label);
     }
   } catch (const std::exception& error) {
-    std::printf("[!] Table Refresh Error: %s\n", error.what());
-    std::fflush(stdout);
+    print_status_line(QStringLiteral("[!] Table Refresh Error: ") +
+                      QString::fromUtf8(error.what()));
   }
   const int index = status_combo->findData(to_select, Qt::UserRole, Qt::MatchExactly);
   status_combo->setCurrentIndex(index >= 0 ? index : 0);
