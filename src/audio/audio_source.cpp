@@ -20,6 +20,7 @@
 
 #include "audio/audio_source_internal.h"
 #include "core/daw_registry.h"
+#include "core/icu_string.h"
 #include "core/unicode_text.h"
 
 namespace tracknook {
@@ -136,14 +137,6 @@ bool is_numeric(char32_t c) {
 
 bool is_cjk_ideograph(char32_t c) {
   return c >= 0x3400 && c <= 0x9FFF;
-}
-
-icu::UnicodeString to_icu(const QString& text) {
-  return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), text.size());
-}
-
-QString from_icu(const icu::UnicodeString& text) {
-  return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
 // A date with optional separators between its parts and no digit on either side; \p{Nd} and

@@ -6,16 +6,10 @@
 
 #include <QList>
 
+#include "core/icu_string.h"
+
 namespace tracknook {
 namespace {
-
-icu::UnicodeString to_icu(const QString& text) {
-  return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), text.size());
-}
-
-QString from_icu(const icu::UnicodeString& text) {
-  return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
 
 bool is_white_space(char32_t c) {
   return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
