@@ -7,9 +7,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -22,26 +19,12 @@
 #include "core/database/connection.h"
 #include "core/database/sync_worker.h"
 #include "core/daw_registry.h"
+#include "scratch_home.h"
 #include "ui/main_window/tracknook_window.h"
 #include "ui/widgets/marquee_table_widget.h"
 
 namespace tracknook::bench {
 namespace {
-
-// Points HOME, the Documents folder and every settings store at a temporary folder.
-class IsolatedHome {
- public:
-  IsolatedHome() {
-    QStandardPaths::setTestModeEnabled(true);
-    qputenv("HOME", QFile::encodeName(dir_.path()));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(".config"));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.filePath(".config"));
-    reset_db_path_cache();
-  }
-
- private:
-  QTemporaryDir dir_;
-};
 
 // Milliseconds since this process started, from the kernel's clock-tick start time (10 ms steps).
 double ms_since_process_start() {
@@ -82,7 +65,7 @@ int make_catalogue(const QStringList& args) {
   bool ok = false;
   const int count = args[1].toInt(&ok);
   if (!ok || count < 0) return 2;
-  IsolatedHome home;
+  ScratchHome home;
   const QString path = QFileInfo(args[0]).absoluteFilePath();
   try {
     set_db_path(TRACKNOOK_CONFIG, path);
@@ -130,7 +113,7 @@ int refresh(const QStringList& args) {
   QElapsedTimer since_entry;
   since_entry.start();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  IsolatedHome home;
+  ScratchHome home;
   const int runs = args.size() > 1 ? std::max(1, args[1].toInt()) : 11;
   int argc = 1;
   char name[] = "tracknook-bench";

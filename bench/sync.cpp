@@ -5,9 +5,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
@@ -17,6 +14,7 @@
 #include "core/database/connection.h"
 #include "core/database/scan_root.h"
 #include "core/database/sync_worker.h"
+#include "scratch_home.h"
 
 namespace tracknook::bench {
 namespace {
@@ -25,17 +23,9 @@ namespace {
 // those at a scratch folder so that the user's own settings are never touched. An existing file
 // is used as it is, so that no start-up upgrade runs on a catalogue the user may rely on.
 void create_catalogue(const QString& catalogue) {
-  QTemporaryDir scratch;
-  if (!scratch.isValid()) throw std::runtime_error("cannot create a scratch folder");
-  const QByteArray home = qgetenv("HOME");
-  QStandardPaths::setTestModeEnabled(true);
-  qputenv("HOME", QFile::encodeName(scratch.path()));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch.filePath("config"));
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch.filePath("config"));
+  const ScratchHome home;
   set_db_path(TRACKNOOK_CONFIG, catalogue);
   init_db(TRACKNOOK_CONFIG);
-  reset_db_path_cache();
-  qputenv("HOME", home);
 }
 
 int sync_command(const QStringList& args) {
