@@ -65,10 +65,12 @@ void AnalyzeWorker::run() {
       }
     });
   } catch (const std::exception& error) {
-    print_status_line(QStringLiteral("[!] Analysis Worker Error: ") +
-                      QString::fromUtf8(error.what()));
+    const QString text = QString::fromUtf8(error.what());
+    print_status_line(QStringLiteral("[!] Analysis Worker Error: ") + text);
+    Q_EMIT failed_analysis(text);
   } catch (...) {
     print_status_line(QStringLiteral("[!] Analysis Worker Error: unknown error"));
+    Q_EMIT failed_analysis(QStringLiteral("unknown error"));
   }
   analyzer.stop();
   Q_EMIT finished_analysis(skipped);

@@ -1,6 +1,7 @@
 // Contract: the window creates one AnalyzeWorker per batch and starts it; the thread reads and
 // writes the catalogue at db_path through one connection and transaction, drives one analysis
-// process, stops at requestInterruption(), and always ends by emitting finished_analysis.
+// process, stops at requestInterruption(), and always ends by emitting finished_analysis (after
+// failed_analysis when an error ended the batch and rolled it back).
 #pragma once
 
 #include <QString>
@@ -31,6 +32,7 @@ class AnalyzeWorker : public QThread {
 
  Q_SIGNALS:
   void finished_analysis(int skipped);
+  void failed_analysis(const QString& error);
   void progress_update(int current, int total);
 
  protected:

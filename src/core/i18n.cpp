@@ -108,6 +108,10 @@ const QHash<QString, QString> ZH_TRANSLATIONS = {
     {QStringLiteral("Could not open the Tonelark page."),
      QStringLiteral("无法打开 Tonelark 页面。")},
     {QStringLiteral("Analysis Complete"), QStringLiteral("分析完成")},
+    {QStringLiteral("Analysis Failed"), QStringLiteral("分析失败")},
+    {QStringLiteral(
+         "Audio analysis stopped because of an error. No results of this run were saved."),
+     QStringLiteral("音频分析因错误而中止，本次运行的结果均未保存。")},
     {QStringLiteral("Audio analysis is complete. All available matches were processed."),
      QStringLiteral("音频分析已完成，已有匹配均已处理。")},
     {QStringLiteral(

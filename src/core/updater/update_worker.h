@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QThread>
+#include <functional>
 
 #include "core/updater/update_client.h"
 #include "core/updater/update_info.h"
@@ -15,9 +16,13 @@ class UpdateWorker : public QThread {
   Q_OBJECT
 
  public:
-  // `options` defaults to the shipped service settings; tests point it elsewhere.
+  using Check = std::function<UpdateResult(const QString& app_id, const QString& current_version,
+                                           const UpdateCheckOptions& options)>;
+
+  // `options` defaults to the shipped service settings and `check` to the real client; tests
+  // point them elsewhere.
   UpdateWorker(QString app_id, QString current_version, QObject* parent = nullptr,
-               UpdateCheckOptions options = {});
+               UpdateCheckOptions options = {}, Check check = check_for_update);
 
  Q_SIGNALS:
   // A release (with `update_available` against the running version), "no release", or none.
@@ -30,6 +35,7 @@ class UpdateWorker : public QThread {
   const QString app_id_;
   const QString current_version_;
   const UpdateCheckOptions options_;
+  const Check check_;
 };
 
 }  // namespace tracknook

@@ -3,8 +3,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include "audio/analyze_worker.h"
 #include "core/database/catalogue.h"
 #include "core/database/sync_worker.h"
+#include "core/updater/update_worker.h"
 #include "ui/main_window/tracknook_window.h"
 #include "ui/widgets/sync_button.h"
 
@@ -38,7 +40,7 @@ void TrackNookWindow::start_sync() {
 }
 
 void TrackNookWindow::on_sync_finished() {
-  if (_sync_requested_again && !_close_pending) {
+  if (_sync_requested_again && !_close_requested) {
     // The next sync follows at once; keep the button in its syncing state until that one ends.
     refresh_table();
     return;
@@ -52,18 +54,22 @@ void TrackNookWindow::_on_sync_thread_finished() {
   // finished_sync comes first when the run emits it, so the table is already up to date here.
   if (!_sync_requested_again) return;
   _sync_requested_again = false;
-  if (!_close_pending) start_sync();
+  if (!_close_requested) start_sync();
 }
 
 QList<QThread*> TrackNookWindow::_running_workers() const {
   QList<QThread*> running;
   for (QThread* worker :
-       {analyze_worker.get(), static_cast<QThread*>(sync_worker.get()), _update_worker.get()})
+       {static_cast<QThread*>(analyze_worker.get()), static_cast<QThread*>(sync_worker.get()),
+        static_cast<QThread*>(_update_worker.get())})
     if (worker && worker->isRunning()) running << worker;
   return running;
 }
 
 void TrackNookWindow::closeEvent(QCloseEvent* event) {
+  // A close request cannot be withdrawn: no check, batch or dialog starts from here on.
+  _close_requested = true;
+  if (_update_check_timer) _update_check_timer->stop();
   const QList<QThread*> running = _running_workers();
   if (running.isEmpty()) {
     _save_ui_state();

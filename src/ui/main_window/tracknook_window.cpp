@@ -15,11 +15,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "audio/analyze_worker.h"
 #include "core/database/catalogue.h"
 #include "core/database/option_labels.h"
 #include "core/database/resource_path.h"
 #include "core/database/sync_worker.h"
 #include "core/i18n.h"
+#include "core/updater/update_worker.h"
 #include "core/version.h"
 #include "ui/dialogs/folders_dialog.h"
 #include "ui/ui_styles.h"
@@ -70,7 +72,11 @@ TrackNookWindow::TrackNookWindow(const AppConfig& app_config, QWidget* parent)
   refresh_table();
 
   QTimer::singleShot(0, this, &TrackNookWindow::start_sync);
-  // The update check (scheduled 2000 ms after start) arrives with the update notifications.
+  // Stopped by a close request, so no check starts while the window finishes its work.
+  _update_check_timer = new QTimer(this);
+  _update_check_timer->setSingleShot(true);
+  connect(_update_check_timer, &QTimer::timeout, this, [this] { _check_update(); });
+  _update_check_timer->start(2000);
 }
 
 TrackNookWindow::~TrackNookWindow() {
@@ -121,11 +127,16 @@ void TrackNookWindow::_build_ui() {
   connect(empty_add_folder_button, &QPushButton::clicked, this,
           &TrackNookWindow::open_manage_folders);
   connect(translation_button, &QPushButton::clicked, this, &TrackNookWindow::toggle_language);
-  // Export, Settings, Analyze Audio, the update button and About get their actions together with
-  // the CSV export, the settings and about dialogs, the analysis controls and the update check.
+  connect(update_button, &QPushButton::clicked, this, &TrackNookWindow::_on_update_click);
+  // Export, Settings and About get their actions together with the CSV export and the settings
+  // and about dialogs.
 
   _analysis_marquee_timer = new QTimer(this);
   _analysis_marquee_timer->setInterval(220);
+  connect(_analysis_marquee_timer, &QTimer::timeout, this,
+          &TrackNookWindow::_advance_analysis_marquee);
+  if (analyze_button)
+    connect(analyze_button, &QPushButton::clicked, this, &TrackNookWindow::start_analyze_all);
 }
 
 void TrackNookWindow::_build_title_row(QVBoxLayout* root) {
@@ -344,9 +355,7 @@ void TrackNookWindow::apply_language() {
   if (analyze_button) {
     if (analyze_worker && analyze_worker->isRunning() && analysis_progress) {
       const auto [current, total] = *analysis_progress;
-      _set_analyze_button_text(
-          tr_(QStringLiteral("Analyzing {current}/{total}..."),
-              {{QStringLiteral("current"), current}, {QStringLiteral("total"), total}}));
+      _set_analysis_progress_text(current, total);
     } else {
       _set_analyze_button_text(tr_(QStringLiteral("Analyze Audio")));
     }
@@ -354,6 +363,10 @@ void TrackNookWindow::apply_language() {
   translation_button->setToolTip(language == u"zh" ? tr_(QStringLiteral("Switch to English"))
                                                    : tr_(QStringLiteral("Switch to Chinese")));
   about_button->setText(tr_(QStringLiteral("About")));
+  if (update_info)
+    _show_update_version_tooltip();
+  else
+    update_button->setToolTip(tr_(QStringLiteral("Check for Updates")));
   empty_state_title->setText(tr_(QStringLiteral("No projects yet")));
   empty_state_body->setText(tr_(QStringLiteral("Add a folder, then Sync.")));
   empty_add_folder_button->setText(tr_(QStringLiteral("Add Folder")));
@@ -363,11 +376,6 @@ void TrackNookWindow::apply_language() {
        tr_(QStringLiteral("Folder")), QStringLiteral("BPM"), QStringLiteral("Key"),
        tr_(QStringLiteral("Year")), tr_(QStringLiteral("Status")), tr_(QStringLiteral("Context")),
        tr_(QStringLiteral("Modified"))});
-}
-
-// The analysis controls replace this with their marquee-aware version.
-void TrackNookWindow::_set_analyze_button_text(const QString& text) {
-  analyze_button->setText(text);
 }
 
 void TrackNookWindow::on_favorites_toggled() {

@@ -1,7 +1,8 @@
 // The program's only main window. Its behaviour is split by concern over several files:
 // tracknook_window.cpp (frame, start-up, texts), project_table.cpp (filling, filtering, sorting,
 // counts), sync_and_close.cpp (sync control and the orderly close) and window_state.cpp
-// (remembered state, language toggle, column order, logical size).
+// (remembered state, language toggle, column order, logical size), analysis_controls.cpp (the
+// Analyze Audio button and its batches) and update_notifications.cpp (the update check).
 #pragma once
 
 #include <QMainWindow>
@@ -9,11 +10,14 @@
 #include <QSize>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
 #include "core/config.h"
+#include "core/updater/update_client.h"
+#include "core/updater/update_info.h"
 #include "ui/translate_fn.h"
 
 class QComboBox;
@@ -22,6 +26,7 @@ class QLineEdit;
 class QPushButton;
 class QThread;
 class QTimer;
+class QMessageBox;
 class QVBoxLayout;
 
 namespace tracknook {
@@ -31,6 +36,7 @@ class HoverMarqueeDelegate;
 class MarqueeTableWidget;
 class SyncButton;
 class SyncWorker;
+class UpdateWorker;
 
 class TrackNookWindow : public QMainWindow {
   Q_OBJECT
@@ -80,15 +86,34 @@ class TrackNookWindow : public QMainWindow {
   // Remembered state (window_state.cpp).
   void toggle_language();
 
+  // Analysis controls (analysis_controls.cpp).
+  void start_analyze_all();
+  void force_analyze_rows(const QStringList& paths);
+  void on_analyze_progress(int current, int total);
+  void on_analyze_finished(int skipped = 0);
+
+  // Seams: the analysis program (empty: this executable), how an update check asks the service,
+  // and how a download page is opened. Tests replace them; the defaults are the real ones.
+  QString analysis_program;
+  std::function<UpdateResult(const QString& app_id, const QString& current_version,
+                             const UpdateCheckOptions& options)>
+      update_check = [](const QString& app_id, const QString& current_version,
+                        const UpdateCheckOptions& options) {
+        return check_for_update(app_id, current_version, options);
+      };
+  UpdateCheckOptions update_check_options;
+  std::function<bool(const QString& url)> open_download_page;
+
   const AppConfig config;
   QString language;
 
   // Background workers. The window owns each until the next of its kind replaces it, and never
-  // releases one whose thread runs. The analysis and update workers arrive with their controls;
-  // until then these stay empty and the close protocol treats them like any other QThread.
+  // releases one whose thread runs. The analysis worker is an AnalyzeWorker, held as its thread.
   std::unique_ptr<SyncWorker> sync_worker;
   std::unique_ptr<QThread> analyze_worker;
   std::optional<std::pair<int, int>> analysis_progress;
+  // The newer release last found; none while checking and when none is known.
+  std::optional<UpdateInfo> update_info;
 
   QString quick_selector_kind = QStringLiteral("status");
   QString icon_path;
@@ -129,7 +154,23 @@ class TrackNookWindow : public QMainWindow {
   void _build_table();
   void _build_empty_state();
   void _build_footer();
+
+  bool _start_analysis(const QStringList& paths);
   void _set_analyze_button_text(const QString& text);
+  void _set_analysis_progress_text(int current, int total);
+  void _render_analysis_marquee();
+  void _advance_analysis_marquee();
+  int _analysis_marquee_width() const;
+  void _on_analysis_failed(const QString& error);
+
+  void _check_update(bool manual = false);
+  void _on_update_checked(const UpdateResult& result);
+  void _set_update_available(bool available);
+  void _show_update_version_tooltip();
+  void _show_update_dialog(const UpdateInfo& info);
+  void _on_update_click();
+  // Message boxes run here, never while a close is pending (the window is finishing work then).
+  int _exec_message_box(QMessageBox& box);
 
   void _populate_quick_selector(const std::optional<QString>& selected_value = std::nullopt);
   QString _current_quick_filter() const;
@@ -149,9 +190,12 @@ class TrackNookWindow : public QMainWindow {
   void _on_table_section_moved(int logical_index, int old_visual, int new_visual);
   void _restore_logical_size();
 
-  std::unique_ptr<QThread> _update_worker;
+  std::unique_ptr<UpdateWorker> _update_worker;
+  bool _manual_update_check = false;
   bool _close_when_analysis_finishes = false;
   bool _close_pending = false;
+  // Set by the first close request and never cleared: no worker, check or dialog starts after it.
+  bool _close_requested = false;
   QSet<quintptr> _close_waiting_on;
   // A sync asked for while one runs; it starts when the running one has ended.
   bool _sync_requested_again = false;
@@ -163,6 +207,11 @@ class TrackNookWindow : public QMainWindow {
 
   QTimer* _search_timer = nullptr;
   QTimer* _analysis_marquee_timer = nullptr;
+  QString _analysis_marquee_text;
+  int _analysis_marquee_offset = 0;
+  // The error that ended the running batch, if any; reported instead of the completion notice.
+  std::optional<QString> _analysis_error;
+  QTimer* _update_check_timer = nullptr;
 };
 
 }  // namespace tracknook

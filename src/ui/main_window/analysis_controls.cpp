@@ -1,0 +1,163 @@
+// The Analyze Audio button: starting batches, their progress on the button (scrolling when too
+// wide), and what the window does when a batch ends.
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSet>
+#include <QTimer>
+
+#include "audio/analyze_worker.h"
+#include "core/database/catalogue.h"
+#include "core/database/connection.h"
+#include "ui/main_window/analysis_marquee.h"
+#include "ui/main_window/tracknook_window.h"
+
+namespace tracknook {
+
+namespace {
+
+// Pixels of the button's width kept free of text (its padding and rounded ends).
+constexpr int ANALYSIS_MARQUEE_MARGIN = 28;
+
+}  // namespace
+
+void TrackNookWindow::start_analyze_all() {
+  if (!config.enable_audio_analysis) return;
+  const QStringList paths = open_db(get_db_path(config), [](Connection& db) {
+    SQLite::Statement select = db.prepare(
+        "SELECT path FROM projects WHERE bpm='-' OR key_sig='-' OR bpm='Err' OR key_sig='Err'");
+    QStringList found;
+    while (select.executeStep())
+      found << column_text(select, 0);
+    return found;
+  });
+  if (paths.isEmpty()) return;
+  _start_analysis(paths);
+}
+
+void TrackNookWindow::force_analyze_rows(const QStringList& paths) {
+  if (!config.enable_audio_analysis) return;
+  _start_analysis(paths);
+}
+
+bool TrackNookWindow::_start_analysis(const QStringList& paths) {
+  if (analyze_worker && analyze_worker->isRunning()) return false;
+  // Once a close is requested no worker starts: the window is only finishing work.
+  if (_close_requested) return false;
+
+  QStringList targets;
+  QSet<QString> seen;
+  for (const QString& path : paths) {
+    if (path.isEmpty() || seen.contains(path)) continue;
+    seen.insert(path);
+    targets << path;
+  }
+  if (targets.isEmpty()) return false;
+
+  if (analyze_button) analyze_button->setEnabled(false);
+  analysis_progress = std::pair(0, static_cast<int>(targets.size()));
+  _analysis_error.reset();
+
+  auto worker = std::make_unique<AnalyzeWorker>(targets, get_db_path(config), analysis_program);
+  connect(worker.get(), &AnalyzeWorker::progress_update, this,
+          &TrackNookWindow::on_analyze_progress);
+  connect(worker.get(), &AnalyzeWorker::failed_analysis, this,
+          &TrackNookWindow::_on_analysis_failed);
+  connect(worker.get(), &AnalyzeWorker::finished_analysis, this,
+          &TrackNookWindow::on_analyze_finished);
+  worker->start();
+  analyze_worker = std::move(worker);
+  return true;
+}
+
+void TrackNookWindow::on_analyze_progress(int current, int total) {
+  analysis_progress = std::pair(current, total);
+  _set_analysis_progress_text(current, total);
+}
+
+int TrackNookWindow::_analysis_marquee_width() const {
+  return std::max(1, analyze_button->width() - ANALYSIS_MARQUEE_MARGIN);
+}
+
+void TrackNookWindow::_set_analysis_progress_text(int current, int total) {
+  const QString text =
+      tr_(QStringLiteral("Analyzing {current}/{total}..."),
+          {{QStringLiteral("current"), current}, {QStringLiteral("total"), total}});
+  if (text != _analysis_marquee_text) {
+    _analysis_marquee_text = text;
+    _analysis_marquee_offset = 0;
+  }
+  if (!analyze_button) return;
+  // The style sheet makes this button bold: measure with the font it is painted in.
+  analyze_button->ensurePolished();
+  if (analyze_button->fontMetrics().horizontalAdvance(text) <= _analysis_marquee_width()) {
+    _analysis_marquee_timer->stop();
+    analyze_button->setText(text);
+    return;
+  }
+  _render_analysis_marquee();
+  if (!_analysis_marquee_timer->isActive()) _analysis_marquee_timer->start();
+}
+
+void TrackNookWindow::_render_analysis_marquee() {
+  if (!analyze_button || _analysis_marquee_text.isEmpty()) return;
+  analyze_button->ensurePolished();
+  analyze_button->setText(analysis_marquee_slice(_analysis_marquee_text, _analysis_marquee_offset,
+                                                 analyze_button->fontMetrics(),
+                                                 _analysis_marquee_width()));
+}
+
+void TrackNookWindow::_advance_analysis_marquee() {
+  if (_analysis_marquee_text.isEmpty()) {
+    _analysis_marquee_timer->stop();
+    return;
+  }
+  _analysis_marquee_offset = static_cast<int>(
+      (_analysis_marquee_offset + 1) % (_analysis_marquee_text.size() + ANALYSIS_MARQUEE_GAP));
+  _render_analysis_marquee();
+}
+
+void TrackNookWindow::_set_analyze_button_text(const QString& text) {
+  _analysis_marquee_timer->stop();
+  _analysis_marquee_text.clear();
+  _analysis_marquee_offset = 0;
+  if (analyze_button) analyze_button->setText(text);
+}
+
+void TrackNookWindow::_on_analysis_failed(const QString& error) {
+  _analysis_error = error;
+}
+
+void TrackNookWindow::on_analyze_finished(int skipped) {
+  analysis_progress.reset();
+  _set_analyze_button_text(tr_(QStringLiteral("Analyze Audio")));
+  if (analyze_button) analyze_button->setEnabled(true);
+  refresh_table();
+
+  const std::optional<QString> error = std::exchange(_analysis_error, std::nullopt);
+  if (!_close_when_analysis_finishes) {
+    // A batch that ended on an error saved nothing: say so rather than report a normal end.
+    if (error) {
+      QMessageBox box(QMessageBox::Warning, tr_(QStringLiteral("Analysis Failed")),
+                      tr_(QStringLiteral("Audio analysis stopped because of an error. No results "
+                                         "of this run were saved.")),
+                      QMessageBox::Ok, this);
+      box.setTextFormat(Qt::PlainText);
+      box.setInformativeText(*error);
+      _exec_message_box(box);
+    } else if (skipped > 0) {
+      QMessageBox box(
+          QMessageBox::Information, tr_(QStringLiteral("Analysis Complete")),
+          tr_(QStringLiteral("Audio analysis is complete. All available matches were processed.")),
+          QMessageBox::Ok, this);
+      box.setInformativeText(tr_(QStringLiteral(
+          "Beta formats use project-named audio or unambiguous files in known export folders.")));
+      _exec_message_box(box);
+    }
+  }
+  if (_close_when_analysis_finishes) {
+    _close_when_analysis_finishes = false;
+    QTimer::singleShot(0, this, &QWidget::close);
+  }
+}
+
+}  // namespace tracknook
