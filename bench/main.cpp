@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "audio/analysis_process_start.h"
 #include "bench_command.h"
 
 namespace tracknook::bench {
@@ -27,6 +28,10 @@ BenchRegistration::BenchRegistration(const char* name, const char* usage, BenchC
 }  // namespace tracknook::bench
 
 int main(int argc, char** argv) {
+  // The analysis batches started from here run this program as their analysis process.
+  if (tracknook::is_analysis_process_start(argc, argv))
+    return tracknook::run_analysis_process(argc, argv);
+
   using namespace tracknook::bench;
   if (argc < 2 || !commands().contains(argv[1])) {
     std::fprintf(stderr, "usage:\n");
