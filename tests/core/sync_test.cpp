@@ -487,21 +487,26 @@ TEST_F(SyncTest, StopCommitsFinishedWorkAndSignalsOnlyDuringTheLastRootOrAfterAF
   }
 }
 
-TEST_F(SyncTest, BrokenLinkNamedLikeAProjectRollsTheWholeRunBack) {
+TEST_F(SyncTest, BrokenLinkNamedLikeAProjectIsSkippedAndKeepsItsRow) {
   write_file(at("1/Fine.als"));
   write_file(at("2/Fine too.als"));
   ASSERT_TRUE(QFile::link(at("nowhere/Target.als"), at("2/Dead.als")));
   add_root(at("1"));
   add_root(at("2"));
-  add_row(at("1/Gone/Gone.als"), EDITED);
+  add_row(at("1/Gone/Gone.als"));
+  add_row(at("2/Dead.als"), EDITED);
+  add_history(at("2/Dead.als"));
 
   SyncWorker worker(db_);
   const WorkerRun run = run_worker(worker);
 
-  EXPECT_THAT(paths(), ElementsAre(at("1/Gone/Gone.als")));
-  EXPECT_EQ(last_scan(at("1")), 0);
+  EXPECT_THAT(paths(), ElementsAre(at("1/Fine.als"), at("2/Dead.als"), at("2/Fine too.als")));
+  EXPECT_EQ(values(at("2/Dead.als")), EDITED);
+  EXPECT_THAT(history(), ElementsAre(at("2/Dead.als")));
+  EXPECT_GT(last_scan(at("1")), 0);
+  EXPECT_GT(last_scan(at("2")), 0);
   EXPECT_TRUE(run.finished_sync);
-  EXPECT_THAT(run.output, testing::StartsWith("[!] Sync Error: "));
+  EXPECT_THAT(run.output, testing::StartsWith("[!] "));
   EXPECT_THAT(run.output, testing::HasSubstr("Dead.als"));
   EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1);
 }

@@ -14,6 +14,7 @@
 #include "core/database/scan_root.h"
 #include "core/database/scan_root_sync_internal.h"
 #include "core/daw_registry.h"
+#include "core/status_line.h"
 
 namespace tracknook {
 namespace {
@@ -309,11 +310,21 @@ class RootWalk {
     const DawDefinition& definition = *project.definition;
     if (is_backup_project(definition, folder.path, project.name)) return;
     const QString path = joined(folder.path, project.name);
-    const double mtime = file_system_.modification_time(joined(folder.native, project.entry->name));
     std::string stored_path = path.toStdString();
+    double mtime = 0;
+    QString year;
+    try {
+      mtime = file_system_.modification_time(joined(folder.native, project.entry->name));
+      year = year_text(local_year(mtime));
+    } catch (const std::runtime_error& error) {
+      // An entry whose facts cannot be read (a link to a drive that is gone) is skipped for this
+      // run like an unlistable folder: its row, if any, is kept and the walk goes on.
+      print_status_line(QStringLiteral("[!] Sync Skipped: ") + QString::fromUtf8(error.what()));
+      seen_.insert(std::move(stored_path));
+      return;
+    }
     upserter_.upsert(stored_path, project.name, definition.key,
-                     project_parent_name(definition, path, root_), year_text(local_year(mtime)),
-                     mtime);
+                     project_parent_name(definition, path, root_), year, mtime);
     seen_.insert(std::move(stored_path));
   }
 
