@@ -97,13 +97,6 @@ bool is_existing_folder(const QString& path) {
   return fs::is_directory(to_fs_path(path), error);
 }
 
-// Seconds since the epoch; throws when the file can no longer be read.
-double modification_time(const fs::directory_entry& entry) {
-  const fs::file_time_type time = fs::last_write_time(entry.path());
-  return std::chrono::duration<double>(std::chrono::file_clock::to_sys(time).time_since_epoch())
-      .count();
-}
-
 bool is_audio_name(const QString& name) {
   const QString lower = name.toLower();
   return std::any_of(AUDIO_EXTENSIONS.cbegin(), AUDIO_EXTENSIONS.cend(),
@@ -302,9 +295,9 @@ CandidatePools _collect_from_dir(const QString& directory, const QString& projec
     const std::optional<int> marker = _export_marker_priority(stem);
     if (!name_match && !marker) continue;
 
-    const double negated_mtime = -modification_time(entry);
-    const int negated_date = -_date_from_filename(name).value_or(0);
     const QString path = join_path(directory, name);
+    const double negated_mtime = -_modification_time(path);
+    const int negated_date = -_date_from_filename(name).value_or(0);
     if (name_match) {
       pools.named.push_back(
           {{negated_date, *name_match, marker.value_or(NO_MARKER_SCORE), negated_mtime}, path});
@@ -400,6 +393,17 @@ bool _contains_name(const QString& haystack, const QString& needle) {
     if (!letter_before && !letter_after) return true;
   }
   return false;
+}
+
+double _modification_time(const QString& path) {
+  std::error_code error;
+  const fs::file_time_type time = fs::last_write_time(to_fs_path(path), error);
+  if (error) {
+    throw AudioFileVanished("cannot read the modification time of '" + path.toStdString() +
+                            "': " + error.message());
+  }
+  return std::chrono::duration<double>(std::chrono::file_clock::to_sys(time).time_since_epoch())
+      .count();
 }
 
 std::optional<int> _date_from_filename(const QString& filename) {

@@ -207,6 +207,13 @@ TEST(FindBestAudioLinks, LinkedFilesAndFoldersAreFollowed) {
   EXPECT_EQ(find_best_audio(tree.path("Song.cpr"), "Cubase"), tree.path("Exports/Song mix.wav"));
 }
 
+// What happens to a file deleted between a folder's listing and its time being read.
+TEST(ModificationTime, AFileThatIsGoneRaisesTheVanishedError) {
+  const Tree tree({"Song.wav"});
+  EXPECT_GT(_modification_time(tree.path("Song.wav")), 0);
+  EXPECT_THROW(_modification_time(tree.path("Gone.wav")), AudioFileVanished);
+}
+
 TEST(SiblingProjectNames, ListsRealProjectsAndFallsBackToTheProjectItself) {
   const Tree tree({"Song.als", "Other Tune.flp", "Pack.logicx/", "Song [1].bwproject", "!!!.als",
                    "notes.txt", "Sub/"});
