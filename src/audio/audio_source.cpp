@@ -97,6 +97,22 @@ bool is_existing_folder(const QString& path) {
   return fs::is_directory(to_fs_path(path), error);
 }
 
+// The folder named name inside parent: the exact name when it exists, otherwise the one folder
+// whose name equals it ignoring case (Logic writes "Bounces", and not every disk ignores case);
+// none when several do.
+std::optional<QString> folder_in_any_case(const QString& parent, const QString& name) {
+  const QString exact = join_path(parent, name);
+  if (is_existing_folder(exact)) return exact;
+  std::optional<QString> found;
+  const QString folded = fold_case(name);
+  for (const QString& folder : _safe_listdir(parent)) {
+    if (fold_case(folder) != folded) continue;
+    if (found) return std::nullopt;
+    found = join_path(parent, folder);
+  }
+  return found;
+}
+
 bool is_audio_name(const QString& name) {
   const QString lower = name.toLower();
   return std::any_of(AUDIO_EXTENSIONS.cbegin(), AUDIO_EXTENSIONS.cend(),
@@ -190,10 +206,10 @@ std::optional<QString> find_best_audio(const QString& project_path, const QStrin
 
   CandidatePools pools;
   if (definition && definition->audio_policy == LOGIC_BOUNCES_POLICY) {
-    // The bounce folder lies inside the package, and is named exactly as the format writes it.
+    // The bounce folder lies inside the package.
     if (!definition->audio_locations.isEmpty()) {
-      pools = _collect_from_dirs({join_path(project_path, definition->audio_locations.first())},
-                                 project_name, sibling_names);
+      if (const auto folder = folder_in_any_case(project_path, definition->audio_locations.first()))
+        pools = _collect_from_dirs({*folder}, project_name, sibling_names);
     }
   } else if (definition && definition->audio_policy == BETA_CONSERVATIVE_POLICY) {
     pools = _beta_search(search_dir, *definition, project_name, sibling_names);

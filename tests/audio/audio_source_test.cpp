@@ -174,6 +174,13 @@ const FolderCase FOLDER_CASES[] = {
      "Song.logicx", "Logic", ""},
     {"LogicKeyFromPackageName", {"Song.logicx/bounces/master.wav"},
      "Song.logicx", "", "Song.logicx/bounces/master.wav"},
+    {"LogicBouncesInAnyCase", {"Song.logicx/Bounces/Song.wav"},
+     "Song.logicx", "Logic", "Song.logicx/Bounces/Song.wav"},
+    {"LogicExactNameBeforeOtherCase",
+     {"Song.logicx/bounces/Song mix.wav", "Song.logicx/Bounces/Song.wav"},
+     "Song.logicx", "Logic", "Song.logicx/bounces/Song mix.wav"},
+    {"LogicTwoOtherCasesGiveNone", {"Song.logicx/Bounces/Song.wav", "Song.logicx/BOUNCES/Song.wav"},
+     "Song.logicx", "Logic", ""},
 
     // Unlistable project folders.
     {"MissingFolderCascade", {}, "Gone/Song.als", "Ableton", ""},
