@@ -1,6 +1,7 @@
 #include "core/database/catalogue.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,21 @@ TEST_F(CatalogueLocation, ImportsAnOlderEditionOnceAndLeavesItAlone) {
   ASSERT_TRUE(original.open(QIODevice::ReadOnly));
   EXPECT_EQ(original.readAll(), before);
   EXPECT_FALSE(QFileInfo::exists(default_path() + ".importing"));
+}
+
+// A read-only older catalogue gives a copy the owner can write; its other bits and times stay.
+TEST_F(CatalogueLocation, ImportsAReadOnlyOlderCatalogueAsAWritableCopy) {
+  const QString lite = home.documents() + "/TrackNook_Lite_Data/studio_lite.db";
+  make_old_catalogue(lite, "lite");
+  ASSERT_EQ(::chmod(QFile::encodeName(lite).constData(), 0444), 0);
+
+  EXPECT_EQ(get_db_path(config), default_path());
+  struct stat copy;
+  ASSERT_EQ(::stat(QFile::encodeName(default_path()).constData(), &copy), 0);
+  EXPECT_EQ(copy.st_mode & 07777, 0644u);
+  EXPECT_EQ(QFileInfo(default_path()).lastModified(), QFileInfo(lite).lastModified());
+  EXPECT_NO_THROW(init_db(config));
+  EXPECT_EQ(query_column(default_path(), "SELECT value FROM marker"), QStringList{"lite"});
 }
 
 TEST_F(CatalogueLocation, PrefersTheFirstEditionThatNamesAnExistingFile) {
