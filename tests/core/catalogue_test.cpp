@@ -58,9 +58,11 @@ TEST_F(CatalogueLocation, FirstRunCreatesTheDefaultCatalogue) {
       query_column(default_path(),
                    "SELECT name FROM sqlite_master WHERE type IN ('table', 'index') "
                    "AND name NOT LIKE 'sqlite_%' ORDER BY name");
-  EXPECT_EQ(names, QStringList({"analysis_history", "analysis_history_project", "app_preferences",
-                                "idx_projects_favorite", "idx_projects_mtime", "idx_projects_tag",
-                                "option_labels", "projects", "scan_paths"}));
+  EXPECT_EQ(names,
+            QStringList({"analysis_history", "analysis_history_project", "app_preferences",
+                         "departed_projects", "departed_projects_name", "departed_projects_time",
+                         "idx_projects_favorite", "idx_projects_mtime", "idx_projects_tag",
+                         "option_labels", "projects", "scan_paths"}));
 }
 
 TEST_F(CatalogueLocation, ImportsAnOlderEditionOnceAndLeavesItAlone) {
@@ -257,6 +259,7 @@ TEST_F(CatalogueUpgrade, BringsOldRowsUpToDateOnce) {
             QStringList({"Demo", "Creating", "Producing", "Mixing", "Mastering", "Release Prep",
                          "Released", "Archived", "Stems Sent", "Deleted"}));
   EXPECT_EQ(get_option_labels(TRACKNOOK_CONFIG, "type"), DEFAULT_CONTEXT_OPTIONS);
+  EXPECT_EQ(query_column(db, "SELECT count(*) FROM departed_projects"), QStringList{"0"});
 
   // A status "Demo" set after the first run survives later starts; nothing else changes.
   open_db(db, [](Connection& c) {
