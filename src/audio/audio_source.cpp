@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "audio/audio_source_internal.h"
 #include "core/daw_registry.h"
 #include "core/icu_string.h"
+#include "core/status_line.h"
 #include "core/unicode_text.h"
 
 namespace tracknook {
@@ -65,16 +67,48 @@ QString strip_extension(const QString& name) {
   return name;
 }
 
+bool is_audio_name(const QString& name) {
+  const QString lower = name.toLower();
+  return std::any_of(AUDIO_EXTENSIONS.cbegin(), AUDIO_EXTENSIONS.cend(),
+                     [&](const QString& extension) { return lower.endsWith(extension); });
+}
+
+// Whether the entry's name survives the trip to text and back; a name in bytes that are not valid
+// UTF-8 (possible on Linux disks) does not, and its path could never be opened again.
+bool has_text_name(const fs::directory_entry& entry) {
+  const QString name = entry_name(entry);
+  return !name.contains(QChar::ReplacementCharacter) ||
+         to_fs_path(name).native() == entry.path().filename().native();
+}
+
+// The folders reported during the current choice on this thread, so each gets one line.
+thread_local QSet<QString> reported_folders;
+
 // The folder's entries in listing order, or none when it cannot be listed (also when the listing
-// breaks off half-way).
+// breaks off half-way). Entries whose names are not text are left out, with one line for the
+// folder when one of them could have mattered (audio or a folder).
 std::optional<std::vector<fs::directory_entry>> list_entries(const QString& directory) {
   std::error_code error;
   fs::directory_iterator it(to_fs_path(directory), error);
   if (error) return std::nullopt;
   std::vector<fs::directory_entry> entries;
-  for (const fs::directory_iterator end; it != end; it.increment(error))
-    entries.push_back(*it);
+  bool unreadable_names = false;
+  for (const fs::directory_iterator end; it != end; it.increment(error)) {
+    if (has_text_name(*it)) {
+      entries.push_back(*it);
+    } else {
+      std::error_code type_error;
+      unreadable_names =
+          unreadable_names || is_audio_name(entry_name(*it)) || it->is_directory(type_error);
+    }
+  }
   if (error) return std::nullopt;
+  if (unreadable_names && !reported_folders.contains(directory)) {
+    reported_folders.insert(directory);
+    print_status_line(
+        QStringLiteral("[!] Audio Source Skipped: names that are not valid UTF-8 in '%1'")
+            .arg(directory));
+  }
   return entries;
 }
 
@@ -111,12 +145,6 @@ std::optional<QString> folder_in_any_case(const QString& parent, const QString& 
     found = join_path(parent, folder);
   }
   return found;
-}
-
-bool is_audio_name(const QString& name) {
-  const QString lower = name.toLower();
-  return std::any_of(AUDIO_EXTENSIONS.cbegin(), AUDIO_EXTENSIONS.cend(),
-                     [&](const QString& extension) { return lower.endsWith(extension); });
 }
 
 void append(CandidatePools& pools, CandidatePools&& more, bool with_generic = true) {
@@ -195,6 +223,7 @@ std::optional<int> digits_value(const QString& digits) {
 }  // namespace
 
 std::optional<QString> find_best_audio(const QString& project_path, const QString& daw_type) {
+  reported_folders.clear();
   const QFileInfo project(project_path);
   const QString project_name = _normalize_name(strip_extension(project.fileName()));
   const QString search_dir = QDir::toNativeSeparators(project.path());

@@ -1,11 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -587,6 +589,27 @@ TEST_F(SyncTest, DepartedEntriesPastTheAgeOrCountLimitAreNotUsed) {
   EXPECT_EQ(values(at("New/Old/Old.als")), DEFAULTS);
   EXPECT_EQ(values(at("New/Recent/Recent.als"))->tag, "Mixing");
   EXPECT_EQ(values(at("New/Crowded/Crowded.als")), DEFAULTS);
+}
+
+// Names in bytes that are not UTF-8 (Latin-1 here) would be stored as paths that name nothing.
+TEST_F(SyncTest, NamesThatAreNotUtf8AreSkippedWithOneLinePerFolder) {
+  write_file(at("Album/Song/Song.als"));
+  const std::string album = QFile::encodeName(at("Album")).toStdString();
+  ASSERT_EQ(::mkdir((album + "/Caf\xe9").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((album + "/Caf\xe9/Inside").c_str(), 0755), 0);
+  for (const char* file :
+       {"/Caf\xe9/Inside/Inside.als", "/Caf\xe9.als", "/Song/Caf\xe9.als", "/Song/notes\xe9.txt"})
+    ASSERT_TRUE(std::ofstream(album + file).good());
+
+  testing::internal::CaptureStdout();
+  sync(music_);
+  const std::string output = testing::internal::GetCapturedStdout();
+
+  EXPECT_THAT(paths(), ElementsAre(at("Album/Song/Song.als")));
+  EXPECT_EQ(output, "[!] Sync Skipped: names that are not valid UTF-8 in '" +
+                        at("Album").toStdString() +
+                        "'\n[!] Sync Skipped: names that are not valid " + "UTF-8 in '" +
+                        at("Album/Song").toStdString() + "'\n");
 }
 
 TEST_F(SyncTest, BrokenLinkNamedLikeAProjectIsSkippedAndKeepsItsRow) {

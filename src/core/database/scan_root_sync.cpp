@@ -49,6 +49,12 @@ NativeString joined(const NativeString& folder, const NativeString& name) {
   return path;
 }
 
+// Whether a listed name survives the trip to text and back; a name in bytes that are not valid
+// UTF-8 (possible on Linux disks) does not.
+bool is_text_name(const QString& name, const NativeString& native) {
+  return !name.contains(QChar::ReplacementCharacter) || to_native(name) == native;
+}
+
 // A row that a new project may take over, found by name and DAW.
 struct Candidate {
   enum class Presence { unknown, present, missing };
@@ -286,15 +292,25 @@ class RootWalk {
       files.clear();
       packages.clear();
       subfolders.clear();
+      bool unreadable_names = false;
       for (const ListedEntry& entry : entries) {
         const bool is_directory = entry.kind != ListedEntry::Kind::file;
         QString name = from_native(entry.name);
+        const DawDefinition* definition = definition_for_item(name, is_directory);
+        if (!is_text_name(name, entry.name)) {
+          // Its stored path would name nothing on disk.
+          unreadable_names = unreadable_names || definition || is_directory;
+          continue;
+        }
         // Only packages are recognised as folders, so a recognised folder is never entered.
-        if (const DawDefinition* definition = definition_for_item(name, is_directory))
+        if (definition)
           (is_directory ? packages : files).push_back({&entry, std::move(name), definition});
         else if (entry.kind == ListedEntry::Kind::folder)
           subfolders.push_back({joined(folder.native, entry.name), joined(folder.path, name)});
       }
+      if (unreadable_names)
+        print_status_line(QStringLiteral("[!] Sync Skipped: names that are not valid UTF-8 in '%1'")
+                              .arg(folder.path));
       for (const std::vector<Recognised>* group : {&files, &packages}) {
         for (const Recognised& project : *group) {
           if (stop_requested()) return WalkEnd::stopped;
