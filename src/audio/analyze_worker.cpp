@@ -47,7 +47,14 @@ void AnalyzeWorker::run() {
         const QString old_audio = column_text(select, 3);
         select.reset();  // an open read would hold the catalogue's read lock for the whole batch
 
-        const std::optional<QString> audio = _find_audio(path, daw);
+        std::optional<QString> audio;
+        try {
+          audio = _find_audio(path, daw);
+        } catch (const AudioFileVanished& error) {
+          // A bounce deleted or re-exported while the batch runs costs this project only.
+          print_status_line(QStringLiteral("[!] Analysis Skipped: ") +
+                            QString::fromUtf8(error.what()));
+        }
         if (!audio) {
           ++skipped;
           continue;

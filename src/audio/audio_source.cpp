@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "audio/audio_source_internal.h"
 #include "core/daw_registry.h"
 #include "core/icu_string.h"
+#include "core/status_line.h"
 #include "core/unicode_text.h"
 
 namespace tracknook {
@@ -65,16 +67,48 @@ QString strip_extension(const QString& name) {
   return name;
 }
 
+bool is_audio_name(const QString& name) {
+  const QString lower = name.toLower();
+  return std::any_of(AUDIO_EXTENSIONS.cbegin(), AUDIO_EXTENSIONS.cend(),
+                     [&](const QString& extension) { return lower.endsWith(extension); });
+}
+
+// Whether the entry's name survives the trip to text and back; a name in bytes that are not valid
+// UTF-8 (possible on Linux disks) does not, and its path could never be opened again.
+bool has_text_name(const fs::directory_entry& entry) {
+  const QString name = entry_name(entry);
+  return !name.contains(QChar::ReplacementCharacter) ||
+         to_fs_path(name).native() == entry.path().filename().native();
+}
+
+// The folders reported during the current choice on this thread, so each gets one line.
+thread_local QSet<QString> reported_folders;
+
 // The folder's entries in listing order, or none when it cannot be listed (also when the listing
-// breaks off half-way).
+// breaks off half-way). Entries whose names are not text are left out, with one line for the
+// folder when one of them could have mattered (audio or a folder).
 std::optional<std::vector<fs::directory_entry>> list_entries(const QString& directory) {
   std::error_code error;
   fs::directory_iterator it(to_fs_path(directory), error);
   if (error) return std::nullopt;
   std::vector<fs::directory_entry> entries;
-  for (const fs::directory_iterator end; it != end; it.increment(error))
-    entries.push_back(*it);
+  bool unreadable_names = false;
+  for (const fs::directory_iterator end; it != end; it.increment(error)) {
+    if (has_text_name(*it)) {
+      entries.push_back(*it);
+    } else {
+      std::error_code type_error;
+      unreadable_names =
+          unreadable_names || is_audio_name(entry_name(*it)) || it->is_directory(type_error);
+    }
+  }
   if (error) return std::nullopt;
+  if (unreadable_names && !reported_folders.contains(directory)) {
+    reported_folders.insert(directory);
+    print_status_line(
+        QStringLiteral("[!] Audio Source Skipped: names that are not valid UTF-8 in '%1'")
+            .arg(directory));
+  }
   return entries;
 }
 
@@ -97,17 +131,20 @@ bool is_existing_folder(const QString& path) {
   return fs::is_directory(to_fs_path(path), error);
 }
 
-// Seconds since the epoch; throws when the file can no longer be read.
-double modification_time(const fs::directory_entry& entry) {
-  const fs::file_time_type time = fs::last_write_time(entry.path());
-  return std::chrono::duration<double>(std::chrono::file_clock::to_sys(time).time_since_epoch())
-      .count();
-}
-
-bool is_audio_name(const QString& name) {
-  const QString lower = name.toLower();
-  return std::any_of(AUDIO_EXTENSIONS.cbegin(), AUDIO_EXTENSIONS.cend(),
-                     [&](const QString& extension) { return lower.endsWith(extension); });
+// The folder named name inside parent: the exact name when it exists, otherwise the one folder
+// whose name equals it ignoring case (Logic writes "Bounces", and not every disk ignores case);
+// none when several do.
+std::optional<QString> folder_in_any_case(const QString& parent, const QString& name) {
+  const QString exact = join_path(parent, name);
+  if (is_existing_folder(exact)) return exact;
+  std::optional<QString> found;
+  const QString folded = fold_case(name);
+  for (const QString& folder : _safe_listdir(parent)) {
+    if (fold_case(folder) != folded) continue;
+    if (found) return std::nullopt;
+    found = join_path(parent, folder);
+  }
+  return found;
 }
 
 void append(CandidatePools& pools, CandidatePools&& more, bool with_generic = true) {
@@ -186,6 +223,7 @@ std::optional<int> digits_value(const QString& digits) {
 }  // namespace
 
 std::optional<QString> find_best_audio(const QString& project_path, const QString& daw_type) {
+  reported_folders.clear();
   const QFileInfo project(project_path);
   const QString project_name = _normalize_name(strip_extension(project.fileName()));
   const QString search_dir = QDir::toNativeSeparators(project.path());
@@ -197,10 +235,10 @@ std::optional<QString> find_best_audio(const QString& project_path, const QStrin
 
   CandidatePools pools;
   if (definition && definition->audio_policy == LOGIC_BOUNCES_POLICY) {
-    // The bounce folder lies inside the package, and is named exactly as the format writes it.
+    // The bounce folder lies inside the package.
     if (!definition->audio_locations.isEmpty()) {
-      pools = _collect_from_dirs({join_path(project_path, definition->audio_locations.first())},
-                                 project_name, sibling_names);
+      if (const auto folder = folder_in_any_case(project_path, definition->audio_locations.first()))
+        pools = _collect_from_dirs({*folder}, project_name, sibling_names);
     }
   } else if (definition && definition->audio_policy == BETA_CONSERVATIVE_POLICY) {
     pools = _beta_search(search_dir, *definition, project_name, sibling_names);
@@ -302,9 +340,9 @@ CandidatePools _collect_from_dir(const QString& directory, const QString& projec
     const std::optional<int> marker = _export_marker_priority(stem);
     if (!name_match && !marker) continue;
 
-    const double negated_mtime = -modification_time(entry);
-    const int negated_date = -_date_from_filename(name).value_or(0);
     const QString path = join_path(directory, name);
+    const double negated_mtime = -_modification_time(path);
+    const int negated_date = -_date_from_filename(name).value_or(0);
     if (name_match) {
       pools.named.push_back(
           {{negated_date, *name_match, marker.value_or(NO_MARKER_SCORE), negated_mtime}, path});
@@ -400,6 +438,17 @@ bool _contains_name(const QString& haystack, const QString& needle) {
     if (!letter_before && !letter_after) return true;
   }
   return false;
+}
+
+double _modification_time(const QString& path) {
+  std::error_code error;
+  const fs::file_time_type time = fs::last_write_time(to_fs_path(path), error);
+  if (error) {
+    throw AudioFileVanished("cannot read the modification time of '" + path.toStdString() +
+                            "': " + error.message());
+  }
+  return std::chrono::duration<double>(std::chrono::file_clock::to_sys(time).time_since_epoch())
+      .count();
 }
 
 std::optional<int> _date_from_filename(const QString& filename) {

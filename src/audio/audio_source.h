@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace tracknook {
@@ -32,10 +33,17 @@ inline const std::vector<ExportMarkerGroup> EXPORT_MARKER_GROUPS = {
 // before "demo".
 inline constexpr int NO_MARKER_SCORE = 4;
 
+// Raised when a file that a listing has just named can no longer be read (it was deleted or
+// replaced meanwhile): the project has no answer this time, and the caller may go on.
+class AudioFileVanished : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Full path of the audio file chosen for the project (a file, or a package folder for Logic), or
 // none. daw_type is the project's DAW key as stored in the catalogue, possibly empty. Lists the
-// folders afresh on every call; throws only when a file vanishes between listing and reading its
-// modification time.
+// folders afresh on every call; throws AudioFileVanished only when a file vanishes between
+// listing and reading its modification time.
 std::optional<QString> find_best_audio(const QString& project_path, const QString& daw_type = {});
 
 }  // namespace tracknook

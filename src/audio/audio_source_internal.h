@@ -55,6 +55,8 @@ std::optional<int> _export_marker_priority(const QString& stem_normalized);
 bool _matches_any_project(const QString& stem_normalized, const QStringList& project_names);
 // Containment where no letter may touch either end of the hit; plain containment for CJK needles.
 bool _contains_name(const QString& haystack, const QString& needle);
+// Seconds since the epoch of a listed file; throws AudioFileVanished when it can no longer be read.
+double _modification_time(const QString& path);
 // The largest valid YYYYMMDD date in the file name's stem, or none.
 std::optional<int> _date_from_filename(const QString& filename);
 std::optional<int> _valid_date_value(const QString& year, const QString& month, const QString& day);

@@ -12,31 +12,54 @@ const QStringList _LEGACY_BACKUP_FRAGMENTS = {"auto-backups", "backup", "session
                                               "project file backups"};
 const QStringList CASCADE_LOCATIONS = {"bounce*", ".", "samples", "*"};
 
-QString separators() {
-  return IS_WINDOWS ? QStringLiteral("/\\") : QStringLiteral("/");
+QString separators(PathRules rules) {
+  return rules == PathRules::windows ? QStringLiteral("/\\") : QStringLiteral("/");
 }
 
-bool is_separator(QChar c) {
-  return separators().contains(c);
+bool is_separator(QChar c, PathRules rules) {
+  return separators(rules).contains(c);
 }
 
 // The folder that contains path, as the path's text without its last component.
-QString parent_dir(const QString& path) {
+QString parent_dir(const QString& path, PathRules rules) {
   qsizetype end = path.size();
-  while (end > 0 && !is_separator(path[end - 1]))
+  while (end > 0 && !is_separator(path[end - 1], rules))
     --end;
   QString head = path.left(end);
   qsizetype keep = head.size();
-  while (keep > 0 && is_separator(head[keep - 1]))
+  while (keep > 0 && is_separator(head[keep - 1], rules))
     --keep;
   return keep == 0 ? head : head.left(keep);
 }
 
-QString last_component(const QString& path) {
+QString last_component(const QString& path, PathRules rules) {
   qsizetype start = path.size();
-  while (start > 0 && !is_separator(path[start - 1]))
+  while (start > 0 && !is_separator(path[start - 1], rules))
     --start;
   return path.mid(start);
+}
+
+bool is_drive(QStringView text) {
+  return text.size() == 2 && text[1] == u':' && text[0].isLetter() && text[0].unicode() < 128;
+}
+
+// Whether folder is a file-system root, which has no name to group by: "/" under POSIX; a drive
+// ("D:", "D:\") or a share ("\\server\share", and the server part alone) under Windows, also
+// behind the "\\?\" and "\\.\" prefixes.
+bool is_file_system_root(const QString& folder, PathRules rules) {
+  if (rules == PathRules::posix) return last_component(folder, rules).isEmpty();
+  const QStringList parts = QString(folder).replace(u'/', u'\\').split(u'\\', Qt::SkipEmptyParts);
+  if (parts.isEmpty()) return true;
+  const bool unc =
+      folder.size() >= 2 && is_separator(folder[0], rules) && is_separator(folder[1], rules);
+  if (!unc) return parts.size() == 1 && is_drive(parts.front());
+  // A UNC or device path: "\\server\share", "\\?\D:", "\\?\UNC\server\share".
+  qsizetype prefix = 0;
+  if (parts.front() == u"?" || parts.front() == u".") {
+    if (parts.size() >= 2 && is_drive(parts[1])) return parts.size() <= 2;
+    prefix = parts.size() >= 2 && parts[1].compare(u"UNC", Qt::CaseInsensitive) == 0 ? 2 : 1;
+  }
+  return parts.size() - prefix <= 2;
 }
 
 // The extension from the last dot on, lower-cased; leading dots do not begin one.
@@ -195,14 +218,14 @@ bool is_backup_project(const DawDefinition& definition, const QString& root, con
 }
 
 QString project_parent_name(const DawDefinition& definition, const QString& project_path,
-                            const QString& scan_root) {
+                            const QString& scan_root, PathRules rules) {
   QString folder = project_path;
   for (int level = 0; level < definition.folder_parent_levels; ++level)
-    folder = parent_dir(folder);
-  if (normalize_path_lexically(folder) == normalize_path_lexically(scan_root))
+    folder = parent_dir(folder, rules);
+  if (normalize_path_lexically(folder, rules) == normalize_path_lexically(scan_root, rules))
     return QStringLiteral("-");
-  const QString name = last_component(folder);
-  return name.isEmpty() ? QStringLiteral("-") : name;
+  if (is_file_system_root(folder, rules)) return QStringLiteral("-");
+  return last_component(folder, rules);
 }
 
 QString display_name_for_key(const QString& key) {
@@ -218,11 +241,12 @@ QStringList beta_display_names() {
   return display_names_with_status(BETA);
 }
 
-QString normalize_path_lexically(const QString& path) {
+QString normalize_path_lexically(const QString& path, PathRules rules) {
   if (path.isEmpty()) return QStringLiteral(".");
   QString text = path;
-  if (IS_WINDOWS) text.replace(u'/', u'\\');
-  const QChar separator = IS_WINDOWS ? u'\\' : u'/';
+  const bool windows = rules == PathRules::windows;
+  if (windows) text.replace(u'/', u'\\');
+  const QChar separator = windows ? u'\\' : u'/';
   const bool absolute = text.startsWith(separator);
   QStringList parts;
   for (const QString& part : text.split(separator, Qt::SkipEmptyParts)) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/version.h"
+
 namespace tracknook {
 
 inline const QString TESTED = QStringLiteral("tested");
@@ -38,14 +40,20 @@ const DawDefinition* definition_for_item(const QString& item,
                                          std::optional<bool> is_directory = std::nullopt);
 // root is the path of the folder that contains the entry named name.
 bool is_backup_project(const DawDefinition& definition, const QString& root, const QString& name);
+// How paths are read: POSIX ("/" only) or Windows ("\\" and "/", drives and shares).
+enum class PathRules { posix, windows };
+inline constexpr PathRules NATIVE_PATH_RULES = IS_WINDOWS ? PathRules::windows : PathRules::posix;
+
+// The grouping folder's name, or "-" when it is the scan root itself or a file-system root (a
+// drive or a share on Windows).
 QString project_parent_name(const DawDefinition& definition, const QString& project_path,
-                            const QString& scan_root);
+                            const QString& scan_root, PathRules rules = NATIVE_PATH_RULES);
 QString display_name_for_key(const QString& key);
 QStringList tested_display_names();
 QStringList beta_display_names();
 
 // Lexical normalisation: repeated separators and "." collapsed, ".." resolved against the segment
 // before it; on Windows "/" becomes "\". No file-system access.
-QString normalize_path_lexically(const QString& path);
+QString normalize_path_lexically(const QString& path, PathRules rules = NATIVE_PATH_RULES);
 
 }  // namespace tracknook

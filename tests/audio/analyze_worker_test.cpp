@@ -112,6 +112,9 @@ class AnalyzeWorkerTest : public testing::Test {
         daws_seen[path] = daw;
       }
       if (path == failing_audio_path) throw std::runtime_error("folder cannot be listed");
+      if (path == vanishing_audio_path)
+        throw AudioFileVanished("cannot read the modification time of '" +
+                                audio[path].toStdString() + "'");
       const auto found = audio.find(path);
       return found == audio.end() ? std::nullopt : std::optional<QString>(found->second);
     };
@@ -139,6 +142,7 @@ class AnalyzeWorkerTest : public testing::Test {
   const QString db_path = dir.filePath("catalogue.db");
   std::map<QString, QString> audio;  // project path -> audio path
   QString failing_audio_path;
+  QString vanishing_audio_path;
   std::mutex mutex;
   std::map<QString, QString> daws_seen;
   std::string output;
@@ -187,6 +191,21 @@ TEST_F(AnalyzeWorkerTest, AnInterruptionKeepsTheFinishedProjectsOnly) {
   EXPECT_EQ(project("/p/two.als"), (Project{"-", "-", "", "-"}));
   EXPECT_EQ(project("/p/three.als"), (Project{"98", "C major", "/old/three.wav", "-"}));
   EXPECT_EQ(history(), (std::vector<HistoryRow>{{"/p/one.als", "-", "-", ""}}));
+}
+
+TEST_F(AnalyzeWorkerTest, AnAudioFileThatVanishesCostsOnlyItsProject) {
+  audio["/p/two.als"] = "/a/two.wav";
+  vanishing_audio_path = "/p/two.als";
+  EXPECT_EQ(run(ALL), (std::vector<std::string>{"progress 1/3", "progress 2/3", "progress 3/3",
+                                                "finished 1"}));
+  EXPECT_EQ(project("/p/one.als"), (Project{"120", "one", "/a/one.wav", "120"}));
+  EXPECT_EQ(project("/p/two.als"), (Project{"-", "-", "", "-"}));
+  EXPECT_EQ(project("/p/three.als"), (Project{"120", "three", "/a/three.wav", "120"}));
+  EXPECT_EQ(history().size(), 2u);
+  EXPECT_EQ(output,
+            "[*] Analyzing Audio: /a/one.wav\n"
+            "[!] Analysis Skipped: cannot read the modification time of '/a/two.wav'\n"
+            "[*] Analyzing Audio: /a/three.wav\n");
 }
 
 TEST_F(AnalyzeWorkerTest, AnEmptyBatchStartsNoProcessAndStillFinishes) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fstream>
 
 #include "audio/audio_source_internal.h"
 
@@ -174,6 +175,13 @@ const FolderCase FOLDER_CASES[] = {
      "Song.logicx", "Logic", ""},
     {"LogicKeyFromPackageName", {"Song.logicx/bounces/master.wav"},
      "Song.logicx", "", "Song.logicx/bounces/master.wav"},
+    {"LogicBouncesInAnyCase", {"Song.logicx/Bounces/Song.wav"},
+     "Song.logicx", "Logic", "Song.logicx/Bounces/Song.wav"},
+    {"LogicExactNameBeforeOtherCase",
+     {"Song.logicx/bounces/Song mix.wav", "Song.logicx/Bounces/Song.wav"},
+     "Song.logicx", "Logic", "Song.logicx/bounces/Song mix.wav"},
+    {"LogicTwoOtherCasesGiveNone", {"Song.logicx/Bounces/Song.wav", "Song.logicx/BOUNCES/Song.wav"},
+     "Song.logicx", "Logic", ""},
 
     // Unlistable project folders.
     {"MissingFolderCascade", {}, "Gone/Song.als", "Ableton", ""},
@@ -205,6 +213,25 @@ TEST(FindBestAudioLinks, LinkedFilesAndFoldersAreFollowed) {
   const Tree tree({"Song.cpr", "elsewhere/Song mix.wav"});
   ASSERT_TRUE(QFile::link(tree.path("elsewhere"), tree.path("Exports")));
   EXPECT_EQ(find_best_audio(tree.path("Song.cpr"), "Cubase"), tree.path("Exports/Song mix.wav"));
+}
+
+// A Latin-1 name on a Linux disk would give a path that cannot be opened; it is left out.
+TEST(FindBestAudioNames, NamesThatAreNotUtf8AreSkippedWithOneLine) {
+  const Tree tree({"Song.als", "Song mix.wav"});
+  ASSERT_TRUE(
+      std::ofstream(QFile::encodeName(tree.path("Song master")).toStdString() + "\xe9.wav").good());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(find_best_audio(tree.path("Song.als"), "Ableton"), tree.path("Song mix.wav"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[!] Audio Source Skipped: names that are not valid UTF-8 in '" +
+                QFileInfo(tree.path("Song.als")).path().toStdString() + "'\n");
+}
+
+// What happens to a file deleted between a folder's listing and its time being read.
+TEST(ModificationTime, AFileThatIsGoneRaisesTheVanishedError) {
+  const Tree tree({"Song.wav"});
+  EXPECT_GT(_modification_time(tree.path("Song.wav")), 0);
+  EXPECT_THROW(_modification_time(tree.path("Gone.wav")), AudioFileVanished);
 }
 
 TEST(SiblingProjectNames, ListsRealProjectsAndFallsBackToTheProjectItself) {

@@ -1,6 +1,7 @@
 #include "core/database/catalogue.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -57,9 +58,11 @@ TEST_F(CatalogueLocation, FirstRunCreatesTheDefaultCatalogue) {
       query_column(default_path(),
                    "SELECT name FROM sqlite_master WHERE type IN ('table', 'index') "
                    "AND name NOT LIKE 'sqlite_%' ORDER BY name");
-  EXPECT_EQ(names, QStringList({"analysis_history", "analysis_history_project", "app_preferences",
-                                "idx_projects_favorite", "idx_projects_mtime", "idx_projects_tag",
-                                "option_labels", "projects", "scan_paths"}));
+  EXPECT_EQ(names,
+            QStringList({"analysis_history", "analysis_history_project", "app_preferences",
+                         "departed_projects", "departed_projects_name", "departed_projects_time",
+                         "idx_projects_favorite", "idx_projects_mtime", "idx_projects_tag",
+                         "option_labels", "projects", "scan_paths"}));
 }
 
 TEST_F(CatalogueLocation, ImportsAnOlderEditionOnceAndLeavesItAlone) {
@@ -80,6 +83,21 @@ TEST_F(CatalogueLocation, ImportsAnOlderEditionOnceAndLeavesItAlone) {
   ASSERT_TRUE(original.open(QIODevice::ReadOnly));
   EXPECT_EQ(original.readAll(), before);
   EXPECT_FALSE(QFileInfo::exists(default_path() + ".importing"));
+}
+
+// A read-only older catalogue gives a copy the owner can write; its other bits and times stay.
+TEST_F(CatalogueLocation, ImportsAReadOnlyOlderCatalogueAsAWritableCopy) {
+  const QString lite = home.documents() + "/TrackNook_Lite_Data/studio_lite.db";
+  make_old_catalogue(lite, "lite");
+  ASSERT_EQ(::chmod(QFile::encodeName(lite).constData(), 0444), 0);
+
+  EXPECT_EQ(get_db_path(config), default_path());
+  struct stat copy;
+  ASSERT_EQ(::stat(QFile::encodeName(default_path()).constData(), &copy), 0);
+  EXPECT_EQ(copy.st_mode & 07777, 0644u);
+  EXPECT_EQ(QFileInfo(default_path()).lastModified(), QFileInfo(lite).lastModified());
+  EXPECT_NO_THROW(init_db(config));
+  EXPECT_EQ(query_column(default_path(), "SELECT value FROM marker"), QStringList{"lite"});
 }
 
 TEST_F(CatalogueLocation, PrefersTheFirstEditionThatNamesAnExistingFile) {
@@ -241,6 +259,7 @@ TEST_F(CatalogueUpgrade, BringsOldRowsUpToDateOnce) {
             QStringList({"Demo", "Creating", "Producing", "Mixing", "Mastering", "Release Prep",
                          "Released", "Archived", "Stems Sent", "Deleted"}));
   EXPECT_EQ(get_option_labels(TRACKNOOK_CONFIG, "type"), DEFAULT_CONTEXT_OPTIONS);
+  EXPECT_EQ(query_column(db, "SELECT count(*) FROM departed_projects"), QStringList{"0"});
 
   // A status "Demo" set after the first run survives later starts; nothing else changes.
   open_db(db, [](Connection& c) {

@@ -84,6 +84,38 @@ TEST(DawRegistry, FindsTheGroupingFolder) {
   EXPECT_EQ(project_parent_name(ableton, "/Song/Song.als", "/elsewhere"), "-");
 }
 
+TEST(DawRegistry, DrivesAndSharesAreNoGroupingFolderUnderWindowsRules) {
+  struct Case {
+    const char* key;
+    const char* path;
+    const char* root;
+    const char* parent;
+  };
+  const Case cases[] = {
+      {"Ableton", R"(D:\Projects\Song.als)", R"(D:\Projects)", "-"},
+      {"Ableton", R"(D:\Music\Album\Song\Song.als)", R"(D:\Music)", "Album"},
+      {"Ableton", R"(D:/Music/Song/Song.als)", R"(D:\Music)", "-"},
+      {"Ableton", R"(D:\Song\Song.als)", R"(D:\Song)", "-"},
+      {"Logic", R"(D:\Song.logicx)", R"(D:\)", "-"},
+      {"Logic", R"(D:\Song.logicx)", R"(D:\Elsewhere)", "-"},
+      {"Ableton", R"(\\server\share\Song.als)", R"(\\server\share)", "-"},
+      {"Ableton", R"(\\server\share\Song\Song.als)", R"(\\server\share\Song)", "-"},
+      {"Ableton", R"(\\server\share\Album\Song\Song.als)", R"(\\server\share)", "Album"},
+      {"Logic", R"(//server/share/Song.logicx)", R"(//server/share/x)", "-"},
+      {"Ableton", R"(\\?\D:\Song.als)", R"(\\?\D:\x)", "-"},
+      {"Ableton", R"(\\?\UNC\server\share\Song.als)", R"(\\?\UNC\server\share\x)", "-"},
+      {"Ableton", R"(\\?\UNC\server\share\A\Song\Song.als)", R"(\\?\UNC\x)", "A"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(project_parent_name(*definition_for_key(c.key), c.path, c.root, PathRules::windows),
+              c.parent)
+        << c.path << " under " << c.root;
+  // Under POSIX rules a folder named "D:" is a plain folder.
+  EXPECT_EQ(project_parent_name(*definition_for_key("Ableton"), "/m/D:/Song/Song.als", "/x",
+                                PathRules::posix),
+            "D:");
+}
+
 TEST(DawRegistry, NamesForTheInterface) {
   EXPECT_EQ(display_name_for_key("FLStudio"), "FL Studio (Beta)");
   EXPECT_EQ(display_name_for_key("Logic"), "Logic");

@@ -1,17 +1,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <optional>
 
 #include "core/config.h"
 #include "core/database/catalogue.h"
 #include "core/database/connection.h"
+#include "core/database/departed_projects.h"
 #include "core/database/scan_root.h"
 #include "core/database/scan_root_sync.h"
 #include "core/database/scan_root_sync_internal.h"
@@ -148,6 +151,7 @@ class SyncTest : public testing::Test {
   }
 
   QStringList paths() { return column("SELECT path FROM projects ORDER BY path"); }
+  QStringList departed() { return column("SELECT path FROM departed_projects ORDER BY path"); }
   QStringList history() {
     return column("SELECT project_path FROM analysis_history ORDER BY project_path");
   }
@@ -487,21 +491,147 @@ TEST_F(SyncTest, StopCommitsFinishedWorkAndSignalsOnlyDuringTheLastRootOrAfterAF
   }
 }
 
-TEST_F(SyncTest, BrokenLinkNamedLikeAProjectRollsTheWholeRunBack) {
+// Moved from one root to another, a project keeps its values whichever root is walked first.
+TEST_F(SyncTest, ProjectMovedBetweenRootsKeepsItsValuesInBothDirections) {
+  for (const auto& [from, to] : {std::pair{"A", "B"}, {"B", "A"}}) {
+    SCOPED_TRACE(std::string(from) + " to " + to);
+    QDir(music_).removeRecursively();
+    open_db(db_, [&](Connection& c) {
+      c.exec("DELETE FROM projects");
+      c.exec("DELETE FROM scan_paths");
+    });
+    add_root(at("A"));
+    add_root(at("B"));
+    write_file(at(QString(from) + "/Song/Song.als"));
+    QDir().mkpath(at(to));
+    SyncWorker first(db_);
+    run_worker(first);
+    set_values(at(QString(from) + "/Song/Song.als"), EDITED);
+    ASSERT_TRUE(QDir().rename(at(QString(from) + "/Song"), at(QString(to) + "/Song")));
+
+    SyncWorker second(db_);
+    EXPECT_EQ(run_worker(second).output, "");
+
+    EXPECT_THAT(paths(), ElementsAre(at(QString(to) + "/Song/Song.als")));
+    UserValues moved = EDITED;
+    moved.detected_bpm = "-";
+    EXPECT_EQ(values(at(QString(to) + "/Song/Song.als")), moved);
+    EXPECT_THAT(departed(), IsEmpty());  // taken over once, not kept twice
+  }
+}
+
+// A root whose drive is unplugged while its mount folder stays, and a root removed and added
+// again: the projects that come back at their paths get their values back; a renamed one does not.
+TEST_F(SyncTest, ProjectsThatComeBackGetTheirValuesBack) {
+  const QString root = at("Drive");
+  add_root(root);
+  write_file(root + "/Song/Song.als");
+  write_file(root + "/Tune/Tune.als");
+  sync(root);
+  set_values(root + "/Song/Song.als", EDITED);
+  set_values(root + "/Tune/Tune.als", EDITED);
+  add_history(root + "/Song/Song.als");
+  UserValues returned = EDITED;
+  returned.detected_bpm = "-";
+
+  QDir(root).removeRecursively();  // unplugged: the empty mount folder stays
+  QDir().mkpath(root);
+  sync(root);
+  EXPECT_THAT(paths(), IsEmpty());
+  EXPECT_THAT(history(), IsEmpty());
+  EXPECT_THAT(departed(), ElementsAre(root + "/Song/Song.als", root + "/Tune/Tune.als"));
+
+  write_file(root + "/Song/Song.als");
+  write_file(root + "/Tune/Tune v2.als");
+  sync(root);
+  EXPECT_EQ(values(root + "/Song/Song.als"), returned);
+  EXPECT_EQ(values(root + "/Tune/Tune v2.als"), DEFAULTS);
+  EXPECT_THAT(departed(), ElementsAre(root + "/Tune/Tune.als"));
+
+  set_values(root + "/Song/Song.als", EDITED);
+  open_db(db_, [&](Connection& c) { remove_scan_root(c, root); });
+  EXPECT_THAT(paths(), IsEmpty());
+  EXPECT_THAT(column("SELECT path FROM scan_paths"), IsEmpty());
+  add_root(root);
+  sync(root);
+  EXPECT_EQ(values(root + "/Song/Song.als"), returned);
+  EXPECT_EQ(values(root + "/Tune/Tune v2.als"), DEFAULTS);
+}
+
+TEST_F(SyncTest, DepartedEntriesPastTheAgeOrCountLimitAreNotUsed) {
+  const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+  const auto depart = [&](const QString& path, double departed_at) {
+    open_db(db_, [&](Connection& c) {
+      c.exec(
+          "INSERT INTO departed_projects (path, name, daw, departed_at, tag, bpm, key_sig, "
+          "favorite, project_type, notes, analyzed_audio) "
+          "VALUES (?, ?, 'Ableton', ?, 'Mixing', '128', 'A minor', 1, 'Client', 'n', '')",
+          path, path.section('/', -1), departed_at);
+    });
+  };
+  depart("/gone/Old/Old.als", now - DEPARTED_MAX_AGE_SECONDS - 60);
+  depart("/gone/Recent/Recent.als", now - DEPARTED_MAX_AGE_SECONDS + 7200);
+  depart("/gone/Crowded/Crowded.als", now - DEPARTED_MAX_AGE_SECONDS + 3600);
+  // Newer entries that, with the recent one and the next departure, fill the count limit.
+  open_db(db_, [&](Connection& c) {
+    c.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+        "INSERT INTO departed_projects (path, name, daw, departed_at) "
+        "SELECT '/filler/' || i || '.als', i || '.als', 'Ableton', ? FROM n",
+        DEPARTED_MAX_ENTRIES - 2, now - 3600);
+  });
+  add_row(at("Leaving/Leaving.als"));
+  sync(music_);  // one departure: the count limit applies
+
+  for (const char* name : {"Old", "Recent", "Crowded"})
+    write_file(at(QString("New/%1/%1.als").arg(name)));
+  sync(music_);
+  EXPECT_EQ(values(at("New/Old/Old.als")), DEFAULTS);
+  EXPECT_EQ(values(at("New/Recent/Recent.als"))->tag, "Mixing");
+  EXPECT_EQ(values(at("New/Crowded/Crowded.als")), DEFAULTS);
+}
+
+// Names in bytes that are not UTF-8 (Latin-1 here) would be stored as paths that name nothing.
+TEST_F(SyncTest, NamesThatAreNotUtf8AreSkippedWithOneLinePerFolder) {
+  write_file(at("Album/Song/Song.als"));
+  const std::string album = QFile::encodeName(at("Album")).toStdString();
+  ASSERT_EQ(::mkdir((album + "/Caf\xe9").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((album + "/Caf\xe9/Inside").c_str(), 0755), 0);
+  for (const char* file :
+       {"/Caf\xe9/Inside/Inside.als", "/Caf\xe9.als", "/Song/Caf\xe9.als", "/Song/notes\xe9.txt"})
+    ASSERT_TRUE(std::ofstream(album + file).good());
+
+  testing::internal::CaptureStdout();
+  sync(music_);
+  const std::string output = testing::internal::GetCapturedStdout();
+
+  EXPECT_THAT(paths(), ElementsAre(at("Album/Song/Song.als")));
+  EXPECT_EQ(output, "[!] Sync Skipped: names that are not valid UTF-8 in '" +
+                        at("Album").toStdString() +
+                        "'\n[!] Sync Skipped: names that are not valid " + "UTF-8 in '" +
+                        at("Album/Song").toStdString() + "'\n");
+}
+
+TEST_F(SyncTest, BrokenLinkNamedLikeAProjectIsSkippedAndKeepsItsRow) {
   write_file(at("1/Fine.als"));
   write_file(at("2/Fine too.als"));
   ASSERT_TRUE(QFile::link(at("nowhere/Target.als"), at("2/Dead.als")));
   add_root(at("1"));
   add_root(at("2"));
-  add_row(at("1/Gone/Gone.als"), EDITED);
+  add_row(at("1/Gone/Gone.als"));
+  add_row(at("2/Dead.als"), EDITED);
+  add_history(at("2/Dead.als"));
 
   SyncWorker worker(db_);
   const WorkerRun run = run_worker(worker);
 
-  EXPECT_THAT(paths(), ElementsAre(at("1/Gone/Gone.als")));
-  EXPECT_EQ(last_scan(at("1")), 0);
+  EXPECT_THAT(paths(), ElementsAre(at("1/Fine.als"), at("2/Dead.als"), at("2/Fine too.als")));
+  EXPECT_EQ(values(at("2/Dead.als")), EDITED);
+  EXPECT_THAT(history(), ElementsAre(at("2/Dead.als")));
+  EXPECT_GT(last_scan(at("1")), 0);
+  EXPECT_GT(last_scan(at("2")), 0);
   EXPECT_TRUE(run.finished_sync);
-  EXPECT_THAT(run.output, testing::StartsWith("[!] Sync Error: "));
+  EXPECT_THAT(run.output, testing::StartsWith("[!] "));
   EXPECT_THAT(run.output, testing::HasSubstr("Dead.als"));
   EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1);
 }

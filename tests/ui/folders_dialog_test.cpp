@@ -109,6 +109,7 @@ TEST_F(FoldersDialogTest, RemovesTheRootAndExactlyTheRowsUnderItLiterally) {
       conn.exec("DELETE FROM projects");
       conn.exec("DELETE FROM scan_paths");
       conn.exec("DELETE FROM analysis_history");
+      conn.exec("DELETE FROM departed_projects");
     });
     add_rows(rows);
     FoldersDialog dialog(TRACKNOOK_CONFIG, english());
@@ -124,6 +125,9 @@ TEST_F(FoldersDialogTest, RemovesTheRootAndExactlyTheRowsUnderItLiterally) {
     QStringList kept = c.kept;
     kept.sort();
     EXPECT_EQ(query("SELECT path FROM projects"), kept) << qPrintable(c.root);
+    // The removed rows' values are kept for when the folder is added again.
+    EXPECT_EQ(query("SELECT path FROM departed_projects").size() + kept.size(), rows.size())
+        << qPrintable(c.root);
     EXPECT_FALSE(listed(dialog).contains(c.root)) << qPrintable(c.root);
     EXPECT_EQ(listed(dialog).size(), 3) << qPrintable(c.root);
     // The history of removed projects stays.

@@ -210,6 +210,22 @@ TEST_F(MainWindowTest, QuickSelectorOffersLabelsOrPresentDawsAndFilters) {
   }
 }
 
+// "Collab" and "Collaboration" read the same in Chinese; the filter follows the entry chosen.
+TEST_F(MainWindowTest, QuickSelectorEntriesThatReadTheSameStillFilterApart) {
+  ui_settings().setValue("language", "zh");
+  set_app_preference(TRACKNOOK_CONFIG, "quick_selector", "type");
+  set_option_labels(TRACKNOOK_CONFIG, "type", {"Collab", "Collaboration"});
+  add_project({.name = "short.als", .type = "Collab"});
+  add_project({.name = "long.als", .type = "Collaboration"});
+  auto window = open_window();
+  ASSERT_EQ(window->status_combo->itemText(1), window->status_combo->itemText(2));
+  for (const auto& [entry, shown] :
+       {std::pair{1, "short.als"}, {2, "long.als"}, {1, "short.als"}}) {
+    window->status_combo->setCurrentIndex(entry);
+    EXPECT_EQ(column(*window, W::COL_NAME), QStringList({shown})) << entry;
+  }
+}
+
 TEST_F(MainWindowTest, CustomStatusLabelSpelledAllFiltersNothing) {
   set_option_labels(TRACKNOOK_CONFIG, "status", {"All", "Mixing"});
   add_project({.name = "a.als", .tag = "All"});

@@ -49,9 +49,10 @@ void make_folder(const QString& folder) {
     throw CatalogueError(QStringLiteral("Cannot create the folder %1").arg(folder).toStdString());
 }
 
-// Copies source to target with its times and permission bits. The copy is made under a temporary
-// name beside the target and renamed at the end, so a copy that fails part-way never leaves a file
-// that a later start would take as the catalogue.
+// Copies source to target with its times and permission bits, the owner's read and write added so
+// that a read-only older catalogue becomes one the program can use. The copy is made under a
+// temporary name beside the target and renamed at the end, so a copy that fails part-way never
+// leaves a file that a later start would take as the catalogue.
 void copy_catalogue(const QString& source, const QString& target) {
   const QString partial = target + QStringLiteral(".importing");
   QFile::remove(partial);
@@ -64,13 +65,14 @@ void copy_catalogue(const QString& source, const QString& target) {
   }
   const QFileInfo info(source);
   QFile out(partial);
-  // The times are set through a writable handle before the source's (perhaps read-only) bits.
+  // The times are set through a writable handle, before the final bits.
   bool ok = out.setPermissions(info.permissions() | QFileDevice::WriteOwner) &&
             out.open(QIODevice::ReadWrite) &&
             out.setFileTime(info.lastModified(), QFileDevice::FileModificationTime) &&
             out.setFileTime(info.lastRead(), QFileDevice::FileAccessTime);
   out.close();
-  ok = ok && out.setPermissions(info.permissions());
+  ok = ok &&
+       out.setPermissions(info.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   // Qt's own rename, so the names reach the system in the encoding QFile uses everywhere else.
   if (!ok || !QFile::rename(partial, target)) {
     QFile::remove(partial);

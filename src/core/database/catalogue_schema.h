@@ -21,6 +21,12 @@ inline constexpr std::array TABLE_STATEMENTS = {
     "category TEXT NOT NULL, sort_order INTEGER NOT NULL, label TEXT NOT NULL, "
     "PRIMARY KEY (category, label))",
     "CREATE TABLE IF NOT EXISTS app_preferences (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+    // The user's values of projects that left, for when they come back; a version that does not
+    // know the table opens the file as before.
+    "CREATE TABLE IF NOT EXISTS departed_projects ("
+    "path TEXT PRIMARY KEY, name TEXT, daw TEXT, departed_at REAL NOT NULL, tag TEXT, bpm TEXT, "
+    "key_sig TEXT, favorite INTEGER NOT NULL DEFAULT 0, project_type TEXT, notes TEXT, "
+    "analyzed_audio TEXT)",
 };
 
 // Created after the upgrade steps have added missing columns: a catalogue of a version without
@@ -31,6 +37,8 @@ inline constexpr std::array INDEX_STATEMENTS = {
     "CREATE INDEX IF NOT EXISTS idx_projects_mtime ON projects(mtime DESC)",
     "CREATE INDEX IF NOT EXISTS idx_projects_tag ON projects(tag)",
     "CREATE INDEX IF NOT EXISTS idx_projects_favorite ON projects(favorite)",
+    "CREATE INDEX IF NOT EXISTS departed_projects_name ON departed_projects(name, daw)",
+    "CREATE INDEX IF NOT EXISTS departed_projects_time ON departed_projects(departed_at)",
 };
 
 // Status words of the oldest versions and what they become, applied in this order.

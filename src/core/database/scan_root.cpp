@@ -1,6 +1,10 @@
 #include "core/database/scan_root.h"
 
+#include <QDateTime>
+#include <optional>
 #include <string_view>
+
+#include "core/database/departed_projects.h"
 
 namespace tracknook {
 namespace {
@@ -40,6 +44,20 @@ std::vector<std::string> history_paths_under_root(Connection& conn, const QStrin
                           "SELECT DISTINCT project_path FROM analysis_history "
                           "WHERE project_path >= ? ORDER BY project_path",
                           root);
+}
+
+void remove_scan_root(Connection& conn, const QString& root) {
+  conn.exec("DELETE FROM scan_paths WHERE path = ?", root);
+  DepartureRecorder departures(conn, QDateTime::currentMSecsSinceEpoch() / 1000.0);
+  std::optional<SQLite::Statement> remove;
+  for (const std::string& path : project_paths_under_root(conn, root)) {
+    departures.record(path);
+    if (!remove) remove.emplace(conn.prepare("DELETE FROM projects WHERE path = ?"));
+    remove->reset();
+    remove->bind(1, path);
+    remove->exec();
+  }
+  departures.finish();
 }
 
 }  // namespace tracknook

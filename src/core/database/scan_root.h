@@ -1,5 +1,5 @@
 // Which stored paths lie under a scan root: the one rule that synchronisation and the folders
-// dialog both use to find a root's rows.
+// dialog both use to find a root's rows, and the removal of a root.
 #pragma once
 
 #include <QStringView>
@@ -22,5 +22,10 @@ bool is_under_scan_root(QStringView path, QStringView root,
 std::vector<std::string> project_paths_under_root(Connection& conn, const QString& root);
 // The distinct `project_path` values of `analysis_history` under root, exactly as stored.
 std::vector<std::string> history_paths_under_root(Connection& conn, const QString& root);
+
+// Forgets a scan root: its `scan_paths` row and the rows of the projects under it go, their
+// values kept as departed so that the projects get them back if the root is added again. Their
+// history stays.
+void remove_scan_root(Connection& conn, const QString& root);
 
 }  // namespace tracknook

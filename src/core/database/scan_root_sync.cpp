@@ -14,6 +14,7 @@
 #include "core/database/scan_root.h"
 #include "core/database/scan_root_sync_internal.h"
 #include "core/daw_registry.h"
+#include "core/status_line.h"
 
 namespace tracknook {
 namespace {
@@ -46,6 +47,12 @@ NativeString joined(const NativeString& folder, const NativeString& name) {
     path += native_separator();
   path += name;
   return path;
+}
+
+// Whether a listed name survives the trip to text and back; a name in bytes that are not valid
+// UTF-8 (possible on Linux disks) does not.
+bool is_text_name(const QString& name, const NativeString& native) {
+  return !name.contains(QChar::ReplacementCharacter) || to_native(name) == native;
 }
 
 // A row that a new project may take over, found by name and DAW.
@@ -103,12 +110,18 @@ ProjectMetadata read_metadata(Connection& conn, const std::string& path) {
   return values;
 }
 
-std::optional<ProjectMetadata> metadata_of_first_vanished(Connection& conn,
-                                                          std::vector<Candidate>& candidates,
-                                                          const SyncFileSystem& file_system) {
+// A vanished row whose values a new row takes over.
+struct Predecessor {
+  std::string path;
+  ProjectMetadata values;
+};
+
+std::optional<Predecessor> first_vanished_predecessor(Connection& conn,
+                                                      std::vector<Candidate>& candidates,
+                                                      const SyncFileSystem& file_system) {
   const Candidate* vanished = first_vanished(candidates, file_system);
   if (!vanished) return std::nullopt;
-  return read_metadata(conn, vanished->path);
+  return Predecessor{vanished->path, read_metadata(conn, vanished->path)};
 }
 
 // The predecessor search for a whole walk: every row of the catalogue grouped by (name, DAW) once,
@@ -120,11 +133,11 @@ class PredecessorIndex {
   PredecessorIndex(Connection& conn, const SyncFileSystem& file_system)
       : conn_(conn), file_system_(file_system) {}
 
-  std::optional<ProjectMetadata> find(const QString& item, const QString& daw_type) {
+  std::optional<Predecessor> find(const QString& item, const QString& daw_type) {
     if (!built_) build();
     const auto found = rows_.find(key(item.toStdString(), daw_type.toStdString()));
     if (found == rows_.end()) return std::nullopt;
-    return metadata_of_first_vanished(conn_, found->second, file_system_);
+    return first_vanished_predecessor(conn_, found->second, file_system_);
   }
 
  private:
@@ -157,8 +170,9 @@ class PredecessorIndex {
 // begins with its first change.
 class ProjectUpserter {
  public:
-  using FindPrevious =
-      std::function<std::optional<ProjectMetadata>(const QString& item, const QString& daw_type)>;
+  // The values a new path takes over, if any.
+  using FindPrevious = std::function<std::optional<ProjectMetadata>(
+      const std::string& path, const QString& item, const QString& daw_type)>;
 
   ProjectUpserter(Connection& conn, FindPrevious find_previous)
       : conn_(conn), find_previous_(std::move(find_previous)) {}
@@ -196,7 +210,7 @@ class ProjectUpserter {
     }
     lookup.reset();
 
-    ProjectMetadata values = find_previous_(item, daw_type).value_or(ProjectMetadata{});
+    ProjectMetadata values = find_previous_(path, item, daw_type).value_or(ProjectMetadata{});
     for (QString* value : {&values.tag, &values.bpm, &values.key_sig, &values.project_type})
       if (value->isEmpty()) *value = NOT_SET;
 
@@ -239,15 +253,19 @@ enum class WalkEnd { complete, stopped, root_unlisted };
 class RootWalk {
  public:
   RootWalk(Connection& conn, const QString& scan_root, const StopTest& interrupted,
-           const SyncFileSystem& file_system)
+           const SyncFileSystem& file_system, SyncRunState& run)
       : conn_(conn),
         root_(scan_root),
         interrupted_(interrupted),
         file_system_(file_system),
+        run_(run),
+        now_(now_seconds()),
         predecessors_(conn, file_system),
-        upserter_(conn, [this](const QString& item, const QString& daw_type) {
-          return predecessors_.find(item, daw_type);
-        }) {}
+        departed_(conn, now_),
+        upserter_(conn,
+                  [this](const std::string& path, const QString& item, const QString& daw_type) {
+                    return previous_values(path, item, daw_type);
+                  }) {}
 
   // Top-down, depth first, each folder's subfolders in listing order. Links and packages are
   // never entered.
@@ -274,15 +292,25 @@ class RootWalk {
       files.clear();
       packages.clear();
       subfolders.clear();
+      bool unreadable_names = false;
       for (const ListedEntry& entry : entries) {
         const bool is_directory = entry.kind != ListedEntry::Kind::file;
         QString name = from_native(entry.name);
+        const DawDefinition* definition = definition_for_item(name, is_directory);
+        if (!is_text_name(name, entry.name)) {
+          // Its stored path would name nothing on disk.
+          unreadable_names = unreadable_names || definition || is_directory;
+          continue;
+        }
         // Only packages are recognised as folders, so a recognised folder is never entered.
-        if (const DawDefinition* definition = definition_for_item(name, is_directory))
+        if (definition)
           (is_directory ? packages : files).push_back({&entry, std::move(name), definition});
         else if (entry.kind == ListedEntry::Kind::folder)
           subfolders.push_back({joined(folder.native, entry.name), joined(folder.path, name)});
       }
+      if (unreadable_names)
+        print_status_line(QStringLiteral("[!] Sync Skipped: names that are not valid UTF-8 in '%1'")
+                              .arg(folder.path));
       for (const std::vector<Recognised>* group : {&files, &packages}) {
         for (const Recognised& project : *group) {
           if (stop_requested()) return WalkEnd::stopped;
@@ -295,9 +323,15 @@ class RootWalk {
   }
 
   // Deletes the rows, and history rows, under the root that the walk did not see, sparing those
-  // under a folder that could not be listed.
+  // under a folder that could not be listed. A deleted row's values are kept as departed unless
+  // a new row of this run took them over.
   void delete_vanished() {
-    delete_each(project_paths_under_root(conn_, root_), "DELETE FROM projects WHERE path = ?");
+    DepartureRecorder departures(conn_, now_);
+    delete_each(project_paths_under_root(conn_, root_), "DELETE FROM projects WHERE path = ?",
+                [&](const std::string& path) {
+                  if (!run_.taken_over.contains(path)) departures.record(path);
+                });
+    departures.finish();
     delete_each(history_paths_under_root(conn_, root_),
                 "DELETE FROM analysis_history WHERE project_path = ?");
   }
@@ -305,15 +339,35 @@ class RootWalk {
  private:
   bool stop_requested() const { return interrupted_ && interrupted_(); }
 
+  // A vanished row of the catalogue first, then a departed entry.
+  std::optional<ProjectMetadata> previous_values(const std::string& path, const QString& item,
+                                                 const QString& daw_type) {
+    if (std::optional<Predecessor> predecessor = predecessors_.find(item, daw_type)) {
+      run_.taken_over.insert(predecessor->path);
+      return std::move(predecessor->values);
+    }
+    return departed_.take(path, item, daw_type);
+  }
+
   void take(const PendingFolder& folder, const Recognised& project) {
     const DawDefinition& definition = *project.definition;
     if (is_backup_project(definition, folder.path, project.name)) return;
     const QString path = joined(folder.path, project.name);
-    const double mtime = file_system_.modification_time(joined(folder.native, project.entry->name));
     std::string stored_path = path.toStdString();
+    double mtime = 0;
+    QString year;
+    try {
+      mtime = file_system_.modification_time(joined(folder.native, project.entry->name));
+      year = year_text(local_year(mtime));
+    } catch (const std::runtime_error& error) {
+      // An entry whose facts cannot be read (a link to a drive that is gone) is skipped for this
+      // run like an unlistable folder: its row, if any, is kept and the walk goes on.
+      print_status_line(QStringLiteral("[!] Sync Skipped: ") + QString::fromUtf8(error.what()));
+      seen_.insert(std::move(stored_path));
+      return;
+    }
     upserter_.upsert(stored_path, project.name, definition.key,
-                     project_parent_name(definition, path, root_), year_text(local_year(mtime)),
-                     mtime);
+                     project_parent_name(definition, path, root_), year, mtime);
     seen_.insert(std::move(stored_path));
   }
 
@@ -324,10 +378,12 @@ class RootWalk {
                         [&](const QString& folder) { return is_under_scan_root(text, folder); });
   }
 
-  void delete_each(const std::vector<std::string>& under_root, const char* delete_by_path) {
+  void delete_each(const std::vector<std::string>& under_root, const char* delete_by_path,
+                   const std::function<void(const std::string&)>& before_delete = {}) {
     std::optional<SQLite::Statement> statement;
     for (const std::string& path : under_root) {
       if (!vanished(path)) continue;
+      if (before_delete) before_delete(path);
       if (!statement) statement.emplace(conn_.prepare(delete_by_path));
       statement->reset();
       statement->bind(1, path);
@@ -339,7 +395,10 @@ class RootWalk {
   const QString root_;
   const StopTest& interrupted_;
   const SyncFileSystem& file_system_;
+  SyncRunState& run_;
+  const double now_;
   PredecessorIndex predecessors_;
+  DepartedLookup departed_;
   ProjectUpserter upserter_;
   std::unordered_set<std::string> seen_;
   std::vector<QString> unlisted_;
@@ -363,27 +422,40 @@ std::optional<ProjectMetadata> _find_previous_metadata(Connection& conn, const Q
     candidates.push_back(read_candidate(rows, 0, 1));
   rows.reset();
   sort_newest_first(candidates);
-  return metadata_of_first_vanished(conn, candidates, file_system);
+  std::optional<Predecessor> predecessor =
+      first_vanished_predecessor(conn, candidates, file_system);
+  if (!predecessor) return std::nullopt;
+  return std::move(predecessor->values);
 }
 
 void update_or_insert_project(Connection& conn, const QString& path, const QString& item,
                               const QString& daw_type, const QString& parent_name,
                               const QString& year, double mtime) {
-  ProjectUpserter upserter(conn, [&conn](const QString& name, const QString& daw) {
-    return _find_previous_metadata(conn, name, daw);
-  });
+  DepartedLookup departed(conn, now_seconds());
+  ProjectUpserter upserter(
+      conn, [&](const std::string& new_path, const QString& name, const QString& daw) {
+        if (std::optional<ProjectMetadata> values = _find_previous_metadata(conn, name, daw))
+          return values;
+        return departed.take(new_path, name, daw);
+      });
   upserter.upsert(path.toStdString(), item, daw_type, parent_name, year, mtime);
 }
 
 void sync_scan_root(Connection& conn, const QString& scan_root, const StopTest& interrupted,
-                    const SyncFileSystem& file_system) {
+                    const SyncFileSystem& file_system, SyncRunState& run) {
   // A missing root (a drive that is not mounted) keeps its rows and its last_scan.
   if (!file_system.exists(to_native(scan_root))) return;
-  RootWalk walk(conn, scan_root, interrupted, file_system);
+  RootWalk walk(conn, scan_root, interrupted, file_system, run);
   // An unlistable root is treated like a missing one; a stopped walk deletes nothing.
   if (walk.walk() != WalkEnd::complete) return;
   walk.delete_vanished();
   conn.exec("UPDATE scan_paths SET last_scan = ? WHERE path = ?", now_seconds(), scan_root);
+}
+
+void sync_scan_root(Connection& conn, const QString& scan_root, const StopTest& interrupted,
+                    const SyncFileSystem& file_system) {
+  SyncRunState run;
+  sync_scan_root(conn, scan_root, interrupted, file_system, run);
 }
 
 void sync_scan_root(Connection& conn, const QString& scan_root, const StopTest& interrupted) {

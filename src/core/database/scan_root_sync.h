@@ -13,12 +13,14 @@ namespace tracknook {
 using StopTest = std::function<bool()>;
 
 // Walks scan_root, upserts every project seen, and when the walk ends without a stop deletes the
-// rows (and their history) of projects under the root that were not seen, then sets last_scan.
+// rows (and their history) of projects under the root that were not seen, keeping their values as
+// departed, then sets last_scan.
 // A missing or unlistable root is left alone; rows under a folder that cannot be listed are kept.
 void sync_scan_root(Connection& conn, const QString& scan_root, const StopTest& interrupted = {});
 
 // The upsert of one sighting: file facts of a known path are updated and nothing else; a new
-// path takes over the user's values of a vanished project of the same name and DAW, if any.
+// path takes over the user's values of a vanished project of the same name and DAW, or else of
+// the newest departed entry at that path or of that name and DAW, if any.
 void update_or_insert_project(Connection& conn, const QString& path, const QString& item,
                               const QString& daw_type, const QString& parent_name,
                               const QString& year, double mtime);

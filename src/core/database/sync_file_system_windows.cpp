@@ -1,8 +1,11 @@
+#include <windows.h>
+
 #include <QString>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "core/database/sync_file_system.h"
@@ -36,28 +39,37 @@ int local_year(double seconds) {
   return local.tm_year + 1900;
 }
 
+// FindFirstFileExW gives every entry's attributes with the listing, so no entry costs a query of
+// its own. A folder that is a name-surrogate reparse point (a symbolic link or a directory
+// junction; IsReparseTagNameSurrogate on the tag in dwReserved0) stands for another place and is
+// never entered. Other reparse points, such as cloud-file placeholders, are real folders.
 bool SyncFileSystem::list_folder(const NativeString& folder,
                                  std::vector<ListedEntry>& entries) const {
-  std::error_code error;
-  fs::directory_iterator it(fs::path(folder), error);
+  NativeString pattern = folder;
+  if (pattern.empty() || (pattern.back() != L'\\' && pattern.back() != L'/')) pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW data;
+  const HANDLE search =
+      ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                         FIND_FIRST_EX_LARGE_FETCH);
+  // A drive root has no "." entry, so an empty one reports that nothing matched.
+  if (search == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
   const size_t first = entries.size();
-  for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
-    // The iterator's cached type answers without a stat, except for links.
-    const fs::directory_entry& entry = *it;
-    std::error_code type_error;
+  do {
+    const std::wstring_view name(data.cFileName);
+    if (name == L"." || name == L"..") continue;
     ListedEntry::Kind kind = ListedEntry::Kind::file;
-    if (entry.is_symlink(type_error)) {
-      if (entry.is_directory(type_error)) kind = ListedEntry::Kind::folder_link;
-    } else if (entry.is_directory(type_error)) {
-      kind = ListedEntry::Kind::folder;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      const bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                        IsReparseTagNameSurrogate(data.dwReserved0);
+      kind = link ? ListedEntry::Kind::folder_link : ListedEntry::Kind::folder;
     }
-    entries.push_back({entry.path().filename().native(), kind});
-  }
-  if (error) {
-    entries.resize(first);
-    return false;
-  }
-  return true;
+    entries.push_back({NativeString(name), kind});
+  } while (::FindNextFileW(search, &data));
+  const bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
+  ::FindClose(search);
+  if (!complete) entries.resize(first);
+  return complete;
 }
 
 bool SyncFileSystem::exists(const NativeString& path) const {

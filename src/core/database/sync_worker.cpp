@@ -37,13 +37,14 @@ void SyncWorker::run() {
   try {
     open_db(db_path, [&](Connection& conn) {
       const StopTest interrupted = [this] { return isInterruptionRequested(); };
+      SyncRunState run;
       for (const QString& root : read_scan_roots(conn)) {
         if (interrupted()) {
           // Leaving normally commits the roots already finished.
           stopped_before_root = true;
           return;
         }
-        sync_scan_root(conn, root, interrupted, file_system);
+        sync_scan_root(conn, root, interrupted, file_system, run);
       }
     });
   } catch (const std::exception& error) {

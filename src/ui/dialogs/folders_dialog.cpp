@@ -94,24 +94,7 @@ void FoldersDialog::remove_folder() {
   if (selected.isEmpty()) return;
   const QString root = selected.first()->text();
   try {
-    open_db(get_db_path(config), [&](Connection& conn) {
-      conn.exec("DELETE FROM scan_paths WHERE path = ?", root);
-      // A literal prefix narrows the candidates; the shared rule decides which lie under root.
-      QStringList under_root;
-      SQLite::Statement candidates =
-          conn.prepare("SELECT path FROM projects WHERE substr(path, 1, length(?1)) = ?1");
-      Connection::bind_all(candidates, root);
-      while (candidates.executeStep()) {
-        const QString path = column_text(candidates, 0);
-        if (is_under_scan_root(path, root)) under_root << path;
-      }
-      SQLite::Statement remove = conn.prepare("DELETE FROM projects WHERE path = ?");
-      for (const QString& path : under_root) {
-        remove.reset();
-        Connection::bind_all(remove, path);
-        remove.exec();
-      }
-    });
+    open_db(get_db_path(config), [&](Connection& conn) { remove_scan_root(conn, root); });
   } catch (const std::exception& error) {
     report_failure("remove", error);
     return;

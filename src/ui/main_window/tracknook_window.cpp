@@ -120,7 +120,8 @@ void TrackNookWindow::_build_ui() {
   _search_timer->setInterval(300);
   connect(search_input, &QLineEdit::textChanged, _search_timer, qOverload<>(&QTimer::start));
   connect(_search_timer, &QTimer::timeout, this, &TrackNookWindow::refresh_table);
-  connect(status_combo, &QComboBox::currentTextChanged, this, &TrackNookWindow::refresh_table);
+  // The entry, not its shown text: two labels may read the same in a translation.
+  connect(status_combo, &QComboBox::currentIndexChanged, this, &TrackNookWindow::refresh_table);
   connect(favorites_button, &QPushButton::toggled, this, &TrackNookWindow::on_favorites_toggled);
   connect(manage_button, &QPushButton::clicked, this, &TrackNookWindow::open_manage_folders);
   connect(sync_button, &QPushButton::clicked, this, &TrackNookWindow::start_sync);

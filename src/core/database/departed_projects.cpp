@@ -1,0 +1,67 @@
+#include "core/database/departed_projects.h"
+
+namespace tracknook {
+
+void DepartureRecorder::record(const std::string& path) {
+  if (!insert_)
+    insert_.emplace(conn_.prepare(
+        "INSERT OR REPLACE INTO departed_projects (path, name, daw, departed_at, tag, bpm, "
+        "key_sig, favorite, project_type, notes, analyzed_audio) "
+        "SELECT path, name, daw, ?, tag, bpm, key_sig, favorite, project_type, notes, "
+        "analyzed_audio FROM projects WHERE path = ?"));
+  insert_->reset();
+  Connection::bind_all(*insert_, now_, path);
+  insert_->exec();
+}
+
+void DepartureRecorder::finish() {
+  if (insert_) prune_departed_projects(conn_, now_);
+}
+
+std::optional<ProjectMetadata> DepartedLookup::take(const std::string& path, const QString& item,
+                                                    const QString& daw_type) {
+  if (!empty_) {
+    SQLite::Statement any = conn_.prepare("SELECT EXISTS (SELECT 1 FROM departed_projects)");
+    any.executeStep();
+    empty_ = any.getColumn(0).getInt() == 0;
+  }
+  if (*empty_) return std::nullopt;
+  if (!select_)
+    select_.emplace(conn_.prepare(
+        "SELECT path, tag, bpm, key_sig, favorite, project_type, notes, analyzed_audio "
+        "FROM departed_projects WHERE (path = ?1 OR (name = ?2 AND daw = ?3)) AND departed_at >= "
+        "?4 "
+        "ORDER BY departed_at DESC, path = ?1 DESC LIMIT 1"));
+  SQLite::Statement& select = *select_;
+  select.reset();
+  Connection::bind_all(select, path, item, daw_type, now_ - DEPARTED_MAX_AGE_SECONDS);
+  if (!select.executeStep()) return std::nullopt;
+  const SQLite::Column found_path = select.getColumn(0);
+  const std::string entry(static_cast<const char*>(found_path.getBlob()),
+                          size_t(found_path.getBytes()));
+  ProjectMetadata values;
+  values.tag = column_text(select, 1);
+  values.bpm = column_text(select, 2);
+  values.key_sig = column_text(select, 3);
+  values.favorite = select.isColumnNull(4) ? 0 : select.getColumn(4).getInt64();
+  values.project_type = column_text(select, 5);
+  values.notes = column_text(select, 6);
+  values.analyzed_audio = column_text(select, 7);
+  select.reset();
+
+  if (!remove_) remove_.emplace(conn_.prepare("DELETE FROM departed_projects WHERE path = ?"));
+  remove_->reset();
+  remove_->bind(1, entry);
+  remove_->exec();
+  return values;
+}
+
+void prune_departed_projects(Connection& conn, double now) {
+  conn.exec("DELETE FROM departed_projects WHERE departed_at < ?", now - DEPARTED_MAX_AGE_SECONDS);
+  conn.exec(
+      "DELETE FROM departed_projects WHERE path IN (SELECT path FROM departed_projects "
+      "ORDER BY departed_at DESC LIMIT -1 OFFSET ?)",
+      DEPARTED_MAX_ENTRIES);
+}
+
+}  // namespace tracknook
