@@ -89,7 +89,9 @@ struct Position {
   int depth = 0;
 
   void enter(QStringView name) {
-    if (depth < static_cast<int>(names.size())) names[depth] = name.toString();
+    // Below the third level only the master track's elements are worth a name.
+    if (depth < 3 || (depth < static_cast<int>(names.size()) && is_master_track(names[2])))
+      names[depth] = name.toString();
     ++depth;
   }
   // True when the open elements are Ableton/LiveSet/<master>/DeviceChain.../Mixer/Tempo/Manual.
