@@ -82,8 +82,8 @@ bool is_master_track(QStringView name) {
   return name == QLatin1String("MasterTrack") || name == QLatin1String("MainTrack");
 }
 
-// Where the reader stands: the names of the open elements down to the tempo's, and how many
-// elements deeper than that are open (they never matter).
+// Where the reader stands: how deep it is, and the names of the open elements that can lead to
+// the master track's tempo (deeper elements are counted, never named).
 struct Position {
   std::array<QString, 8> names;
   int depth = 0;

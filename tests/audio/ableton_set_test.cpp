@@ -56,6 +56,20 @@ TEST(AbletonSet, ReadsTheMasterTracksTempoOnly) {
   }
 }
 
+// Nine levels of entities, each ten of the one before: a gigabyte from a few hundred bytes.
+QByteArray laughs() {
+  QByteArray dtd = "<!ENTITY l0 \"lol\">";
+  for (int i = 1; i < 10; ++i) {
+    dtd += "<!ENTITY l" + QByteArray::number(i) + " \"";
+    for (int j = 0; j < 10; ++j)
+      dtd += "&l" + QByteArray::number(i - 1) + ";";
+    dtd += "\">";
+  }
+  return "<?xml version=\"1.0\"?><!DOCTYPE Ableton [" + dtd + "]>" +
+         ableton_set("MasterTrack", "&l9;")
+             .mid(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").size());
+}
+
 TEST(AbletonSet, BadSetsAreErrors) {
   const QByteArray compressed = gzip(ableton_set("MasterTrack", "120", TRACK_WITH_TEMPO));
   QByteArray corrupt = compressed;
@@ -77,6 +91,7 @@ TEST(AbletonSet, BadSetsAreErrors) {
        "<Ableton><LiveSet><MasterTrack><DeviceChain><Mixer><Tempo><Manual/></Tempo></Mixer>"
        "</DeviceChain></MasterTrack></LiveSet></Ableton>"},
       {"tempo that is no number", ableton_set("MasterTrack", "fast")},
+      {"entities that expand a billion times", laughs()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
