@@ -11,6 +11,8 @@ namespace {
 constexpr char REQUEST_TAG = 'P';
 constexpr char STOP_TAG = 'S';
 constexpr char REPLY_TAG = 'R';
+constexpr char PROJECT_REQUEST_TAG = 'F';
+constexpr char STATED_REPLY_TAG = 'V';
 constexpr qsizetype LENGTH_SIZE = 4;
 
 const AnalysisResult FAILED_ANALYSIS{ANALYSIS_ERROR, ANALYSIS_ERROR};
@@ -96,6 +98,35 @@ QByteArray _encode_reply(const AnalysisResult& result) {
   return frame(payload);
 }
 
+QByteArray _encode_project_request(const QString& project_path) {
+  return frame(QByteArray(1, PROJECT_REQUEST_TAG) + project_path.toUtf8());
+}
+
+QByteArray _encode_stated_reply(const StatedValues& values) {
+  QByteArray payload(1, STATED_REPLY_TAG);
+  append_text(payload, values.bpm.value_or(QString()));
+  append_text(payload, values.key.value_or(QString()));
+  return frame(payload);
+}
+
+std::optional<QString> _decode_project_request(const QByteArray& payload) {
+  if (payload.isEmpty() || payload.front() != PROJECT_REQUEST_TAG) return std::nullopt;
+  return QString::fromUtf8(payload.constData() + 1, payload.size() - 1);
+}
+
+std::optional<StatedValues> _decode_stated_reply(const QByteArray& payload) {
+  if (payload.isEmpty() || payload.front() != STATED_REPLY_TAG) return std::nullopt;
+  qsizetype pos = 1;
+  auto bpm = take_text(payload, pos);
+  if (!bpm) return std::nullopt;
+  auto key = take_text(payload, pos);
+  if (!key || pos != payload.size()) return std::nullopt;
+  StatedValues values;
+  if (!bpm->isEmpty()) values.bpm = *std::move(bpm);
+  if (!key->isEmpty()) values.key = *std::move(key);
+  return values;
+}
+
 std::optional<QString> _decode_request(const QByteArray& payload) {
   if (payload.isEmpty() || payload.front() != REQUEST_TAG) return std::nullopt;
   return QString::fromUtf8(payload.constData() + 1, payload.size() - 1);
@@ -121,10 +152,15 @@ FrameStatus _take_frame(QByteArray& buffer, QByteArray& payload) {
   return FrameStatus::complete;
 }
 
-void _analysis_process_main(PipeEnd command_pipe, PipeEnd result_pipe, AnalyzeFunction analyze) {
+void _analysis_process_main(PipeEnd command_pipe, PipeEnd result_pipe, AnalyzeFunction analyze,
+                            ProjectReadFunction read_project) {
   // The loop ends at the stop marker, at the end of the command stream, on a request it cannot
   // read, or when the reply cannot be written; the pipe ends close as the parameters go.
   while (const auto payload = read_frame(command_pipe)) {
+    if (const auto project = _decode_project_request(*payload)) {
+      if (!write_bytes(result_pipe, _encode_stated_reply(read_project(*project)))) break;
+      continue;
+    }
     const auto path = _decode_request(*payload);
     if (!path) break;
     if (!write_bytes(result_pipe, _encode_reply(analyze(*path)))) break;
@@ -153,13 +189,29 @@ void IsolatedAudioAnalyzer::_start() {
 
 std::optional<AnalysisResult> IsolatedAudioAnalyzer::analyze(
     const QString& audio_path, const std::function<bool()>& interrupted) {
+  const std::optional<QByteArray> reply = _exchange(_encode_request(audio_path), interrupted);
+  if (!reply) return std::nullopt;
+  // A reply that is not a pair costs this file only; the process stays.
+  return _decode_reply(*reply).value_or(FAILED_ANALYSIS);
+}
+
+std::optional<StatedValues> IsolatedAudioAnalyzer::read_project_file(
+    const QString& project_path, const std::function<bool()>& interrupted) {
+  const std::optional<QByteArray> reply =
+      _exchange(_encode_project_request(project_path), interrupted);
+  if (!reply) return std::nullopt;
+  return _decode_stated_reply(*reply).value_or(StatedValues{});
+}
+
+std::optional<QByteArray> IsolatedAudioAnalyzer::_exchange(
+    const QByteArray& request, const std::function<bool()>& interrupted) {
   if (!_process || !_process->is_alive()) {
     stop();
     _start();
   }
-  if (!write_bytes(_command_pipe, _encode_request(audio_path))) {
+  if (!write_bytes(_command_pipe, request)) {
     stop();
-    return FAILED_ANALYSIS;
+    return QByteArray();
   }
 
   // Bytes of the reply read so far: a reply may arrive in pieces, and each wait stays short so
@@ -176,29 +228,28 @@ std::optional<AnalysisResult> IsolatedAudioAnalyzer::analyze(
       const std::ptrdiff_t count = _read_some(_result_pipe, chunk, sizeof chunk);
       if (count <= 0) {
         stop();
-        return FAILED_ANALYSIS;
+        return QByteArray();
       }
       received.append(chunk, count);
       QByteArray payload;
       switch (_take_frame(received, payload)) {
         case FrameStatus::complete:
-          // A reply that is not a pair costs this file only; the process stays.
-          return _decode_reply(payload).value_or(FAILED_ANALYSIS);
+          return payload;
         case FrameStatus::oversized:
           // No reply of ours is that long, and the stream cannot be followed past it.
           stop();
-          return FAILED_ANALYSIS;
+          return QByteArray();
         case FrameStatus::incomplete:
           break;
       }
     } else if (wait == PipeWait::failed) {
       stop();
-      return FAILED_ANALYSIS;
+      return QByteArray();
     } else if (!_process->is_alive()) {
       print_status_line(QStringLiteral("[!] Audio analysis process crashed (exit code %1)")
                             .arg(_process->exit_code().value_or(0)));
       stop();
-      return FAILED_ANALYSIS;
+      return QByteArray();
     }
     std::this_thread::sleep_for(POLL_PAUSE);
   }

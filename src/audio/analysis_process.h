@@ -15,11 +15,13 @@
 
 namespace tracknook {
 
-// The analysis process's request loop: answers every path read from command_pipe with
-// analyze(path) on result_pipe, and returns at the stop marker or at the end of the command
-// stream. Both pipe ends are closed however it returns.
+// The analysis process's request loop: answers every audio path read from command_pipe with
+// analyze(path) and every project path with read_project(path) on result_pipe, and returns at
+// the stop marker or at the end of the command stream. Both pipe ends are closed however it
+// returns.
 void _analysis_process_main(PipeEnd command_pipe, PipeEnd result_pipe,
-                            AnalyzeFunction analyze = analyze_audio);
+                            AnalyzeFunction analyze = analyze_audio,
+                            ProjectReadFunction read_project = read_stated_values_reporting);
 
 // The parent's owner of one analysis process and its two pipes.
 class IsolatedAudioAnalyzer {
@@ -35,6 +37,11 @@ class IsolatedAudioAnalyzer {
   // process cannot be started.
   std::optional<AnalysisResult> analyze(const QString& audio_path,
                                         const std::function<bool()>& interrupted);
+  // The tempo and key the project file states, read in the analysis process like audio; nothing
+  // stated when the file is bad or the process died reading it; none when `interrupted`
+  // answered true while waiting. Throws when the process cannot be started.
+  std::optional<StatedValues> read_project_file(const QString& project_path,
+                                                const std::function<bool()>& interrupted);
   // Ends the process, if any, and releases everything; harmless at any time, any number of times.
   void stop();
 
@@ -47,6 +54,10 @@ class IsolatedAudioAnalyzer {
 
  private:
   void _start();
+  // Sends one request and waits for its reply payload: none when interrupted, an empty payload
+  // when the reply could not be had.
+  std::optional<QByteArray> _exchange(const QByteArray& request,
+                                      const std::function<bool()>& interrupted);
 
   std::optional<ChildProcess> _process;
   PipeEnd _command_pipe;
@@ -55,15 +66,23 @@ class IsolatedAudioAnalyzer {
 };
 
 // Message framing on the pipes: a 4-byte little-endian payload length, then the payload.
-// Request payloads: 'P' followed by the UTF-8 path, or the stop marker 'S' alone (no path payload
-// can equal it). Reply payload: 'R', then two texts, each a 4-byte length and UTF-8 bytes.
+// Request payloads: 'P' followed by the UTF-8 audio path, 'F' followed by the UTF-8 project path,
+// or the stop marker 'S' alone (no path payload can equal it). Reply payloads: 'R', then two
+// texts, each a 4-byte length and UTF-8 bytes; for a project, 'V' and two such texts, the stated
+// BPM and key, each empty when not stated.
 inline constexpr std::uint32_t MAX_FRAME_SIZE = 1u << 20;
 
 QByteArray _encode_request(const QString& path);
 QByteArray _encode_stop();
 QByteArray _encode_reply(const AnalysisResult& result);
+QByteArray _encode_project_request(const QString& project_path);
+QByteArray _encode_stated_reply(const StatedValues& values);
 // The path of a request payload; none for the stop marker or anything that is not a request.
 std::optional<QString> _decode_request(const QByteArray& payload);
+// The path of a project request payload; none for anything else.
+std::optional<QString> _decode_project_request(const QByteArray& payload);
+// The values of a project reply; none when the payload is not exactly such a reply.
+std::optional<StatedValues> _decode_stated_reply(const QByteArray& payload);
 // The pair of a reply payload; none when the payload is not exactly a pair of two UTF-8 texts.
 std::optional<AnalysisResult> _decode_reply(const QByteArray& payload);
 

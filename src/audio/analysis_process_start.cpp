@@ -36,7 +36,8 @@ std::optional<AnalysisPipes> analysis_process_pipes(int argc, char** argv) {
   return AnalysisPipes{*read_end, *write_end, *parent_id};
 }
 
-int run_analysis_process(int argc, char** argv, AnalyzeFunction analyze) {
+int run_analysis_process(int argc, char** argv, AnalyzeFunction analyze,
+                         ProjectReadFunction read_project) {
   const auto pipes = analysis_process_pipes(argc, argv);
   if (!pipes) {
     std::fprintf(stderr, "%s: malformed analysis-process start\n", argv[0]);
@@ -54,7 +55,8 @@ int run_analysis_process(int argc, char** argv, AnalyzeFunction analyze) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 #endif
   try {
-    _analysis_process_main(PipeEnd(pipes->request_read), PipeEnd(pipes->reply_write), analyze);
+    _analysis_process_main(PipeEnd(pipes->request_read), PipeEnd(pipes->reply_write), analyze,
+                           read_project);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
     return 1;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "audio/audio_engine.h"
+#include "audio/stated_values.h"
 
 namespace tracknook {
 
@@ -16,6 +17,7 @@ inline constexpr char ANALYSIS_PROCESS_MARKER[] = "--tracknook-analysis-process"
 inline constexpr char ANALYSIS_PROCESS_NAME[] = "TrackNookAudioEngine";
 
 using AnalyzeFunction = AnalysisResult (*)(const QString& file_path);
+using ProjectReadFunction = StatedValues (*)(const QString& project_path);
 
 struct AnalysisPipes {
   std::intptr_t request_read;  // descriptor (POSIX) or handle value (Windows)
@@ -32,7 +34,8 @@ std::optional<AnalysisPipes> analysis_process_pipes(int argc, char** argv);
 
 // Runs an analysis-process start: checks the arguments (exit code 2 at once when they are
 // malformed), prepares the process and runs the request loop with `analyze` until the parent
-// stops it. Returns the process's exit code.
-int run_analysis_process(int argc, char** argv, AnalyzeFunction analyze = analyze_audio);
+// stops it; project files are read with `read_project`. Returns the process's exit code.
+int run_analysis_process(int argc, char** argv, AnalyzeFunction analyze = analyze_audio,
+                         ProjectReadFunction read_project = read_stated_values_reporting);
 
 }  // namespace tracknook

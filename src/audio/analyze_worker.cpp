@@ -1,8 +1,10 @@
 #include "audio/analyze_worker.h"
 
+#include <QFileInfo>
 #include <exception>
 
 #include "audio/analysis_process.h"
+#include "audio/batch_values.h"
 #include "core/database/connection.h"
 #include "core/status_line.h"
 
@@ -54,21 +56,38 @@ void AnalyzeWorker::run() {
           // A bounce deleted or re-exported while the batch runs costs this project only.
           print_status_line(QStringLiteral("[!] Analysis Skipped: ") +
                             QString::fromUtf8(error.what()));
-        }
-        if (!audio) {
           ++skipped;
           continue;
         }
-        const std::optional<AnalysisResult> result = analyzer.analyze(*audio, interrupted);
-        if (!result || isInterruptionRequested()) break;
+        // The project file may state the exact tempo and key, also when there is no audio.
+        StatedValues stated;
+        if (has_stated_values_reader(path) && QFileInfo::exists(path)) {
+          const std::optional<StatedValues> read = analyzer.read_project_file(path, interrupted);
+          if (!read || isInterruptionRequested()) break;
+          stated = *read;
+        }
+        if (!audio && stated.empty()) {
+          ++skipped;
+          continue;
+        }
+        std::optional<AnalysisResult> result;
+        if (audio) {
+          result = analyzer.analyze(*audio, interrupted);
+          if (!result || isInterruptionRequested()) break;
+        }
+        const BatchValues values = choose_batch_values(audio, result, stated, old_bpm, old_key);
 
         db.exec(
             "INSERT INTO analysis_history (project_path, bpm, key_sig, analyzed_audio, "
             "created_at) VALUES (?, ?, ?, ?, strftime('%s', 'now'))",
             path, old_bpm, old_key, old_audio);
-        db.exec(
-            "UPDATE projects SET bpm=?, key_sig=?, analyzed_audio=?, detected_bpm=? WHERE path=?",
-            result->bpm, result->key, *audio, result->bpm, path);
+        if (values.detected_bpm)
+          db.exec(
+              "UPDATE projects SET bpm=?, key_sig=?, analyzed_audio=?, detected_bpm=? WHERE path=?",
+              values.bpm, values.key, values.analyzed_audio, *values.detected_bpm, path);
+        else
+          db.exec("UPDATE projects SET bpm=?, key_sig=?, analyzed_audio=? WHERE path=?", values.bpm,
+                  values.key, values.analyzed_audio, path);
       }
     });
   } catch (const std::exception& error) {

@@ -9,10 +9,13 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <chrono>
 #include <thread>
 #include <vector>
+
+#include "audio/project_file_fixtures.h"
 
 namespace tracknook {
 namespace {
@@ -239,19 +242,68 @@ TEST(AnalysisFraming, FramesAreCutOnlyWhenWhole) {
   EXPECT_EQ(_take_frame(huge, payload), FrameStatus::oversized);
 }
 
+TEST(AnalysisFraming, ProjectRequestsAndRepliesSurviveTheTrip) {
+  for (const StatedValues& values :
+       {StatedValues{"128.5", "Gb Min"}, StatedValues{"90", std::nullopt},
+        StatedValues{std::nullopt, "C Min"}, StatedValues{}}) {
+    QByteArray stream = _encode_stated_reply(values);
+    QByteArray payload;
+    ASSERT_EQ(_take_frame(stream, payload), FrameStatus::complete);
+    EXPECT_EQ(_decode_stated_reply(payload), values);
+    EXPECT_EQ(_decode_reply(payload), std::nullopt) << "not an audio reply";
+  }
+  QByteArray stream = _encode_project_request("/p/Song.logicx");
+  QByteArray payload;
+  ASSERT_EQ(_take_frame(stream, payload), FrameStatus::complete);
+  EXPECT_EQ(_decode_project_request(payload), "/p/Song.logicx");
+  EXPECT_EQ(_decode_request(payload), std::nullopt) << "not an audio request";
+
+  const QByteArray reply = _encode_stated_reply({"120", "A Min"}).mid(4);
+  for (const QByteArray& bad :
+       {QByteArray(), _encode_reply({"120", "A Min"}).mid(4), reply.left(reply.size() - 1),
+        QByteArray(reply + QByteArray(1, '\0'))})
+    EXPECT_EQ(_decode_stated_reply(bad), std::nullopt) << bad.toHex().toStdString();
+}
+
+TEST_F(IsolatedAnalyzerTest, ReadsProjectFilesInTheSameChildAndACrashCostsThatFileOnly) {
+  QTemporaryDir dir;
+  const QString flp = dir.filePath("Beat.flp");
+  const QString crashing = dir.filePath("segv.flp");
+  ASSERT_TRUE(test::write_file(flp, test::FlpWriter().dword_event(156, 140000).file()));
+  ASSERT_TRUE(test::write_file(crashing, test::FlpWriter().dword_event(156, 140000).file()));
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(analyzer.read_project_file(flp, never), (StatedValues{"140", std::nullopt}));
+  const auto first_child = analyzer.process_id();
+  EXPECT_EQ(analyzer.analyze("/music/One.wav", never), (AnalysisResult{"120", "One"}));
+  EXPECT_EQ(analyzer.process_id(), first_child);
+  EXPECT_EQ(analyzer.read_project_file(crashing, never), StatedValues{});
+  EXPECT_EQ(analyzer.read_project_file(flp, never), (StatedValues{"140", std::nullopt}));
+  EXPECT_NE(analyzer.process_id(), first_child);
+  EXPECT_EQ(analyzer.read_project_file(dir.filePath("missing.flp"), never), StatedValues{});
+  EXPECT_EQ(analyzer.read_project_file(flp, [] { return true; }), std::nullopt);
+  EXPECT_EQ(analyzer.process_id(), std::nullopt);
+  testing::internal::GetCapturedStdout();
+}
+
 AnalysisResult echo_name(const QString& path) {
   return {QStringLiteral("90"), path};
+}
+
+StatedValues state_name(const QString& path) {
+  return {QStringLiteral("100"), path};
 }
 
 TEST(AnalysisProcessMain, AnswersInOrderAndClosesBothEndsAtTheStopMarker) {
   int command[2], result[2];
   ASSERT_EQ(::pipe(command), 0);
   ASSERT_EQ(::pipe(result), 0);
-  std::thread child(_analysis_process_main, PipeEnd(command[0]), PipeEnd(result[1]), echo_name);
+  std::thread child(_analysis_process_main, PipeEnd(command[0]), PipeEnd(result[1]), echo_name,
+                    state_name);
   PipeEnd to_child(command[1]);
   PipeEnd from_child(result[0]);
-  const QByteArray requests =
-      _encode_request("a") + _encode_request("b") + _encode_stop() + _encode_request("never read");
+  const QByteArray requests = _encode_request("a") + _encode_project_request("p.als") +
+                              _encode_request("b") + _encode_stop() + _encode_request("never read");
   ASSERT_TRUE(_write_all(to_child, requests.constData(), requests.size()));
   child.join();
 
@@ -259,7 +311,8 @@ TEST(AnalysisProcessMain, AnswersInOrderAndClosesBothEndsAtTheStopMarker) {
   char chunk[256];
   for (std::ptrdiff_t count; (count = _read_some(from_child, chunk, sizeof chunk)) > 0;)
     replies.append(chunk, count);  // ends at the end of the stream: the loop closed its end
-  EXPECT_EQ(replies, _encode_reply({"90", "a"}) + _encode_reply({"90", "b"}));
+  EXPECT_EQ(replies, _encode_reply({"90", "a"}) + _encode_stated_reply({"100", "p.als"}) +
+                         _encode_reply({"90", "b"}));
   // The loop's read end is closed too: writing now fails instead of raising SIGPIPE.
   EXPECT_FALSE(_write_all(to_child, "x", 1));
 }

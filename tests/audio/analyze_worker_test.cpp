@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "audio/project_file_fixtures.h"
 #include "core/database/connection.h"
 
 namespace tracknook {
@@ -276,6 +277,106 @@ TEST_F(AnalyzeWorkerTest, AnalysesTheAudioFileChosenBesideTheProject) {
   worker.wait();
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(project(project_path), (Project{"120", "Song", folder + "/Song.wav", "120"}));
+}
+
+TEST_F(AnalyzeWorkerTest, TempoComesFromTheFileNameThenTheProjectThenTheAudio) {
+  using test::FlpWriter;
+  const QByteArray flp_140 = FlpWriter().dword_event(156, 140000).file();
+  struct Case {
+    const char* name;
+    const char* project;  // file name in the temporary folder
+    QByteArray contents;  // the project file, or for Logic its metadata
+    std::optional<QString> audio;
+    Project expected;
+  };
+  const QString old_audio = "/old/song.wav";
+  const Case cases[] = {
+      // The fake child estimates 120 for every file; with a BPM in the name that is the name's.
+      {"file name first",
+       "a.flp",
+       flp_140,
+       "/a/Song 128bpm.wav",
+       {"120", "Song 128bpm", "/a/Song 128bpm.wav", "120"}},
+      {"then the project",
+       "b.flp",
+       FlpWriter().dword_event(156, 140500).file(),
+       "/a/song.wav",
+       {"140.5", "song", "/a/song.wav", "140.5"}},
+      {"then the audio",
+       "c.flp",
+       FlpWriter().word_event(64, 0).file(),
+       "/a/song.wav",
+       {"120", "song", "/a/song.wav", "120"}},
+      {"a failed analysis keeps the stated tempo",
+       "d.flp",
+       flp_140,
+       "/a/segv.wav",
+       {"140", "Err", "/a/segv.wav", "140"}},
+      {"Logic states tempo and key",
+       "e.logicx",
+       test::logic_metadata(92, "F#", "minor"),
+       "/a/song.wav",
+       {"92", "Gb Min", "/a/song.wav", "92"}},
+      {"Logic's default C major leaves the key to the audio",
+       "f.logicx",
+       test::logic_metadata(92, "C", "major"),
+       "/a/song.wav",
+       {"92", "song", "/a/song.wav", "92"}},
+      {"a bad project file leaves both to the audio",
+       "g.als",
+       "garbage",
+       "/a/song.wav",
+       {"120", "song", "/a/song.wav", "120"}},
+      {"a crash reading the project leaves both to the audio",
+       "segv.flp",
+       flp_140,
+       "/a/song.wav",
+       {"120", "song", "/a/song.wav", "120"}},
+      {"no audio but a stated tempo",
+       "h.als",
+       test::gzip(test::ableton_set("MainTrack", "122")),
+       std::nullopt,
+       {"122", "98", "", "122"}},
+      {"no audio but a stated key",
+       "i.logicx",
+       test::logic_metadata(std::nullopt, "D", "minor"),
+       std::nullopt,
+       {"-", "D Min", "", "77"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(c.project);
+    if (path.endsWith(".logicx"))
+      ASSERT_TRUE(test::write_logic_alternative(path, "000", c.contents));
+    else
+      ASSERT_TRUE(test::write_file(path, c.contents));
+    add(path, nullptr, "-", "98", old_audio);
+    if (QString(c.project) == "i.logicx")
+      open_db(db_path, [&](Connection& db) {
+        db.exec("UPDATE projects SET key_sig='-', detected_bpm='77' WHERE path=?", path);
+      });
+    audio.clear();
+    if (c.audio) audio[path] = *c.audio;
+    EXPECT_EQ(run({path}).back(), "finished 0");
+    EXPECT_EQ(project(path), c.expected);
+    const HistoryRow before{path, "-", QString(c.project) == "i.logicx" ? "-" : "98", old_audio};
+    ASSERT_FALSE(history().empty());
+    EXPECT_EQ(history().back(), before);
+  }
+}
+
+TEST_F(AnalyzeWorkerTest, AProjectWithoutAudioIsSkippedUnlessItStatesAValue) {
+  const QString bad = dir.filePath("Bad.als");
+  const QString silent = dir.filePath("Silent.flp");
+  ASSERT_TRUE(test::write_file(bad, test::gzip(test::ableton_set()).left(30)));
+  ASSERT_TRUE(test::write_file(silent, test::FlpWriter().word_event(64, 0).file()));
+  add(bad, "Ableton", "-", "-", "");
+  add(silent, "FLStudio", "-", "-", "");
+  EXPECT_EQ(run({bad, silent}).back(), "finished 2");
+  EXPECT_EQ(project(bad), (Project{"-", "-", "", "-"}));
+  EXPECT_TRUE(history().empty());
+  EXPECT_EQ(output.find("[!] Project File Error: " + bad.toStdString() + ": "), 0u) << output;
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
 }
 
 TEST_F(AnalyzeWorkerTest, ACatalogueThatCannotBeOpenedEndsTheBatchWithTheErrorLine) {

@@ -1,5 +1,6 @@
 // A stand-in for the analysis process: the real start and request loop, with an analysis that
-// misbehaves on marked file names. Any other file is analysed as ("120", its base name).
+// misbehaves on marked file names. Any other file is analysed as ("120", its base name). Project
+// files are read by the real readers, except that a project named with "segv" crashes them.
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -70,8 +71,13 @@ AnalysisResult fake_analyze(const QString& path) {
   return {QStringLiteral("120"), QFileInfo(path).completeBaseName()};
 }
 
+tracknook::StatedValues fake_read_project(const QString& path) {
+  if (QFileInfo(path).fileName().contains(QLatin1String("segv"))) ::raise(SIGSEGV);
+  return tracknook::read_stated_values_reporting(path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return tracknook::run_analysis_process(argc, argv, fake_analyze);
+  return tracknook::run_analysis_process(argc, argv, fake_analyze, fake_read_project);
 }

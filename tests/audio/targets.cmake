@@ -10,3 +10,11 @@ foreach(test audio_analysis_process_test audio_analyze_worker_test)
       FAKE_ANALYSIS_CHILD="$<TARGET_FILE:fake_analysis_child>")
   endif()
 endforeach()
+
+# The project-file readers' tests write their fixtures with the libraries the readers use.
+foreach(test audio_ableton_set_test audio_flp_tempo_test audio_logic_metadata_test
+        audio_stated_values_test audio_analysis_process_test audio_analyze_worker_test)
+  if(TARGET ${test})
+    target_link_libraries(${test} PRIVATE ZLIB::ZLIB PkgConfig::PLIST)
+  endif()
+endforeach()
