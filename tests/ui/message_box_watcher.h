@@ -38,7 +38,11 @@ class MessageBoxWatcher {
     // A box gets a mark once answered; the next box may be built at the same address.
     if (!box || !box->isVisible() || box->property("answered").toBool()) return;
     box->setProperty("answered", true);
-    SeenMessageBox record{box->icon(), box->windowTitle(), box->text(), box->informativeText()};
+    SeenMessageBox record;
+    record.icon = box->icon();
+    record.title = box->windowTitle();
+    record.text = box->text();
+    record.informative_text = box->informativeText();
     for (QAbstractButton* button : box->buttons())
       record.buttons << button->text();
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
