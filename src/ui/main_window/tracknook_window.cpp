@@ -121,8 +121,11 @@ void TrackNookWindow::_build_ui() {
   connect(empty_add_folder_button, &QPushButton::clicked, this,
           &TrackNookWindow::open_manage_folders);
   connect(translation_button, &QPushButton::clicked, this, &TrackNookWindow::toggle_language);
-  // Export, Settings, Analyze Audio, the update button and About get their actions together with
-  // the CSV export, the settings and about dialogs, the analysis controls and the update check.
+  connect(export_button, &QPushButton::clicked, this, &TrackNookWindow::export_csv);
+  connect(settings_button, &QPushButton::clicked, this, &TrackNookWindow::open_settings);
+  connect(about_button, &QPushButton::clicked, this, &TrackNookWindow::show_about);
+  // Analyze Audio and the update button get their actions together with the analysis controls
+  // and the update check.
 
   _analysis_marquee_timer = new QTimer(this);
   _analysis_marquee_timer->setInterval(220);

@@ -80,6 +80,13 @@ class TrackNookWindow : public QMainWindow {
   // Remembered state (window_state.cpp).
   void toggle_language();
 
+  // Settings, CSV export and About (settings_and_about.cpp, csv_export.cpp).
+  void open_settings();
+  void show_about();
+  void export_csv();
+  // True while a sync or an analysis may be writing to the catalogue.
+  bool catalogue_workers_running() const;
+
   const AppConfig config;
   QString language;
 
