@@ -33,6 +33,8 @@ AboutDialog::AboutDialog(TranslateFn translate, QWidget* parent)
   setMinimumWidth(470);
   setStyleSheet(QString::fromLatin1(ABOUT_DIALOG_STYLE));
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(22, 18, 22, 18);
+  layout->setSpacing(12);
 
   title_label = new QLabel(QStringLiteral("TrackNook"));
   title_label->setObjectName(QStringLiteral("mainTitleBold"));

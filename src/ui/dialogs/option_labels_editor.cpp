@@ -33,6 +33,8 @@ OptionLabelsEditor::OptionLabelsEditor(const QString& title, const QStringList& 
   list_widget = new QListWidget;
   list_widget->setSelectionMode(QAbstractItemView::SingleSelection);
   list_widget->setAlternatingRowColors(true);
+  // Tall enough for the eight default status labels without scrolling.
+  list_widget->setMinimumHeight(250);
   layout->addWidget(list_widget, 1);
 
   auto* buttons = new QHBoxLayout;

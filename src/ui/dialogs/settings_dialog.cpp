@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,8 +74,9 @@ SettingsDialog::SettingsDialog(const AppConfig& app_config, TranslateFn translat
 
   auto* location_group = new QGroupBox(_tr("Database Location"));
   auto* location_row = new QHBoxLayout(location_group);
-  database_path_edit = new QLineEdit(QDir::toNativeSeparators(pending_db_path));
+  database_path_edit = new QLineEdit;
   database_path_edit->setReadOnly(true);
+  _show_pending_path();
   auto* choose_button = new QPushButton(_tr("Choose…"));
   location_row->addWidget(database_path_edit, 1);
   location_row->addWidget(choose_button);
@@ -119,6 +121,9 @@ SettingsDialog::SettingsDialog(const AppConfig& app_config, TranslateFn translat
   save_button = button_box->button(QDialogButtonBox::Save);
   cancel_button->setText(_tr("Cancel"));
   save_button->setText(_tr("Save"));
+  // Some platform styles put stock icons on dialog buttons; the dark theme shows text only.
+  cancel_button->setIcon(QIcon());
+  save_button->setIcon(QIcon());
   save_button->setObjectName(QStringLiteral("primaryButton"));
   layout->addWidget(button_box);
 
@@ -141,7 +146,13 @@ void SettingsDialog::choose_database_location() {
 
 void SettingsDialog::set_pending_folder(const QString& folder) {
   pending_db_path = QDir(folder).filePath(config.db_filename);
+  _show_pending_path();
+}
+
+void SettingsDialog::_show_pending_path() {
+  // A long path shows its end (the folder and file name); the tooltip holds all of it.
   database_path_edit->setText(QDir::toNativeSeparators(pending_db_path));
+  database_path_edit->setToolTip(database_path_edit->text());
 }
 
 QString SettingsDialog::selected_quick_selector() const {

@@ -54,6 +54,7 @@ class SettingsDialog : public QDialog {
   QString _tr(const char* text, const QVariantMap& values = {}) const;
   bool _move_database(MoveDestination destination);
   bool _store_preferences();
+  void _show_pending_path();
 
   const std::function<bool()> _workers_running;
 };
