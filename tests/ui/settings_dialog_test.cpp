@@ -6,7 +6,9 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
@@ -399,6 +401,49 @@ TEST_F(SettingsDialogTest, ADeclinedOrFailedMoveKeepsTheDialogOpenWithItsEdits) 
     expect_untouched(db_path);
   }
   EXPECT_FALSE(QFileInfo::exists(home.file("new")));
+}
+
+TEST_F(SettingsDialogTest, ChooserStartsAboveTheChosenFolderAndAnUnknownKindSavesStatus) {
+  set_app_preference(TRACKNOOK_CONFIG, "quick_selector", "bogus");
+  SettingsDialog dialog(TRACKNOOK_CONFIG, translator_for("en"));
+  EXPECT_EQ(dialog.selector_buttons->checkedButton(), nullptr);
+
+  QDir().mkpath(home.file("music/catalogues"));
+  QStringList starts;
+  const auto choose = [&](const QString& folder) {
+    return act_on_next_modal<QFileDialog>([&starts, folder](QFileDialog* chooser) {
+      EXPECT_EQ(chooser->windowTitle(), "Select Database Save Location");
+      starts << chooser->directory().absolutePath();
+      if (folder.isEmpty()) {
+        chooser->reject();
+        return;
+      }
+      chooser->setDirectory(folder);
+      static_cast<QDialog*>(chooser)->accept();
+    });
+  };
+  {
+    auto cancel = choose(QString());
+    dialog.choose_database_location();
+    ASSERT_TRUE(cancel->acted());
+    EXPECT_EQ(dialog.pending_db_path, db_path);
+  }
+  {
+    auto pick = choose(home.file("music/catalogues"));
+    dialog.choose_database_location();
+    ASSERT_TRUE(pick->acted());
+  }
+  EXPECT_EQ(dialog.pending_db_path, home.file("music/catalogues/studio_standard.db"));
+  {
+    auto cancel = choose(QString());
+    dialog.choose_database_location();
+    ASSERT_TRUE(cancel->acted());
+  }
+  EXPECT_EQ(starts, QStringList({home.path(), home.path(), home.file("music")}));
+
+  dialog.set_pending_folder(home.file("old"));  // the current place again: no move
+  dialog.save();
+  EXPECT_EQ(preference(db_path), "status");
 }
 
 }  // namespace

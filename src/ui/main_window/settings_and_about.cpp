@@ -28,7 +28,10 @@ void TrackNookWindow::open_settings() {
                      QString::fromUtf8(error.what()));
     return;
   }
-  if (dialog->exec() != QDialog::Accepted) return;
+  const QString location_before = dialog->current_db_path;
+  // A move that succeeded before a later step failed leaves the dialog open; the window follows
+  // the new catalogue however the dialog then ends.
+  if (dialog->exec() != QDialog::Accepted && dialog->current_db_path == location_before) return;
   try {
     quick_selector_kind =
         get_app_preference(config, QStringLiteral("quick_selector"), QStringLiteral("status"))
