@@ -33,7 +33,7 @@ void write_all(QIODevice& out, const QByteArray& bytes) {
   if (out.write(bytes) != bytes.size()) fail(out.errorString());
 }
 
-void write_and_close(const QString& db_path, QFileDevice& out) {
+void write_and_flush(const QString& db_path, QFileDevice& out) {
   write_catalogue_csv(db_path, out);
   if (!out.flush()) fail(out.errorString());
 }
@@ -103,13 +103,13 @@ void export_catalogue_csv(const QString& db_path, const QString& target) {
     // A device or pipe cannot be replaced by renaming; it is written as it is.
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(out.errorString());
-    write_and_close(db_path, out);
+    write_and_flush(db_path, out);
     return;
   }
   QSaveFile out(target);
   if (!out.open(QIODevice::WriteOnly)) fail(out.errorString());
   try {
-    write_and_close(db_path, out);
+    write_and_flush(db_path, out);
   } catch (...) {
     out.cancelWriting();
     throw;
