@@ -26,4 +26,7 @@ const QString PUBLIC_SERVICE_BASE_URL = QStringLiteral(TRACKNOOK_PUBLIC_SERVICE_
 const QStringList ALLOWED_DOWNLOAD_HOST_SUFFIXES =
     QString::fromUtf8(TRACKNOOK_ALLOWED_DOWNLOAD_HOST_SUFFIXES).split(u';', Qt::SkipEmptyParts);
 
+const QString QUILLORY_URL = QString::fromUtf8(TRACKNOOK_QUILLORY_URL);
+const QString TONELARK_URL = QString::fromUtf8(TRACKNOOK_TONELARK_URL);
+
 }  // namespace tracknook

@@ -38,4 +38,8 @@ extern const QString PUBLIC_SERVICE_BASE_URL;
 // Host-name suffixes a download link may use (a build setting).
 extern const QStringList ALLOWED_DOWNLOAD_HOST_SUFFIXES;
 
+// The maker's web page and that of Tonelark, another of its products (build settings, https).
+extern const QString QUILLORY_URL;
+extern const QString TONELARK_URL;
+
 }  // namespace tracknook

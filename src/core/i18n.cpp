@@ -138,6 +138,16 @@ const QHash<QString, QString> ZH_TRANSLATIONS = {
     {QStringLiteral("No projects yet"), QStringLiteral("暂无工程")},
     {QStringLiteral("Add a folder, then Sync."), QStringLiteral("请先添加文件夹，然后同步。")},
     {QStringLiteral("Add Folder"), QStringLiteral("添加文件夹")},
+    // Moving the catalogue in the settings dialog.
+    {QStringLiteral("The database cannot be moved while a sync or an audio analysis is running. "
+                    "Try again when it has finished."),
+     QStringLiteral("同步或音频分析正在进行时无法移动数据库。请在完成后再试。")},
+    {QStringLiteral("A database already exists at this location:\n{path}\n\nSwitch to it? Your "
+                    "label and quick selector changes will not be applied to it."),
+     QStringLiteral("这个位置已经有一个数据库：\n{path}"
+                    "\n\n要切换到它吗？你对标签和快捷选择类别的修改不会应用到它。")},
+    {QStringLiteral("The database could not be moved and stays where it was.\n\n{error}"),
+     QStringLiteral("无法移动数据库，数据库仍留在原位置。\n\n{error}")},
 };
 
 QString translate(const QString& text, const QString& language, const QVariantMap& values) {

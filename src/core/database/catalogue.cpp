@@ -179,7 +179,10 @@ void reset_db_path_cache() {
 }
 
 void init_db(const AppConfig& config) {
-  const QString path = get_db_path(config);
+  init_db(config, get_db_path(config));
+}
+
+void init_db(const AppConfig& config, const QString& path) {
   make_folder(QFileInfo(path).path());
   try {
     open_db(path, [&](Connection& conn) {

@@ -20,6 +20,9 @@ QString get_db_path(const AppConfig& config);
 void set_db_path(const AppConfig& config, const QString& new_path);
 // Makes sure the catalogue exists with the full schema and runs the upgrade steps.
 void init_db(const AppConfig& config);
+// The same for the catalogue file at path, whatever location is stored (a move prepares its
+// destination with it before switching to it).
+void init_db(const AppConfig& config, const QString& path);
 
 // Forgets the process-wide location cache (tests start each case from a clean process state).
 void reset_db_path_cache();

@@ -129,8 +129,9 @@ void TrackNookWindow::_build_ui() {
           &TrackNookWindow::open_manage_folders);
   connect(translation_button, &QPushButton::clicked, this, &TrackNookWindow::toggle_language);
   connect(update_button, &QPushButton::clicked, this, &TrackNookWindow::_on_update_click);
-  // Export, Settings and About get their actions together with the CSV export and the settings
-  // and about dialogs.
+  connect(export_button, &QPushButton::clicked, this, &TrackNookWindow::export_csv);
+  connect(settings_button, &QPushButton::clicked, this, &TrackNookWindow::open_settings);
+  connect(about_button, &QPushButton::clicked, this, &TrackNookWindow::show_about);
 
   _analysis_marquee_timer = new QTimer(this);
   _analysis_marquee_timer->setInterval(220);

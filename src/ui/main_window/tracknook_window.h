@@ -104,6 +104,13 @@ class TrackNookWindow : public QMainWindow {
   UpdateCheckOptions update_check_options;
   std::function<bool(const QString& url)> open_download_page;
 
+  // Settings, CSV export and About (settings_and_about.cpp, csv_export.cpp).
+  void open_settings();
+  void show_about();
+  void export_csv();
+  // True while a sync or an analysis may be writing to the catalogue.
+  bool catalogue_workers_running() const;
+
   const AppConfig config;
   QString language;
 

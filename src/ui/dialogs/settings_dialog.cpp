@@ -1,0 +1,218 @@
+#include "ui/dialogs/settings_dialog.h"
+
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "core/database/catalogue.h"
+#include "core/database/catalogue_move.h"
+#include "core/database/option_labels.h"
+#include "ui/dialogs/message_box.h"
+#include "ui/dialogs/option_labels_editor.h"
+
+namespace tracknook {
+
+namespace {
+
+const char* const SETTINGS_DIALOG_STYLE =
+    "QDialog { background-color: #1e1e1e; color: white; }\n"
+    "QLabel { color: #d1d1d6; }\n"
+    "QGroupBox { color: #d1d1d6; border: 1px solid #3a3a3c; border-radius: 8px; margin-top: 10px; "
+    "padding: 12px 10px 10px; font-weight: 600; }\n"
+    "QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 5px; }\n"
+    "QLineEdit, QComboBox { background-color: #2c2c2e; color: white; border: 1px solid #3a3a3c; "
+    "border-radius: 6px; padding: 6px 10px; }\n"
+    "QComboBox::drop-down { border: none; }\n"
+    "QPlainTextEdit, QListWidget { background-color: #2c2c2e; alternate-background-color: #252527; "
+    "color: white; border: 1px solid #3a3a3c; border-radius: 6px; padding: 5px; }\n"
+    "QListWidget::item { padding: 6px 8px; border-radius: 4px; }\n"
+    "QListWidget::item:selected { background-color: #0a84ff; color: white; }\n"
+    "QPushButton { background-color: #3a3a3c; color: white; border: 1px solid #48484a; "
+    "border-radius: 6px; padding: 7px 14px; }\n"
+    "QPushButton:checked { background-color: #0a84ff; border-color: #0a84ff; }\n"
+    "QPushButton#quietButton { background: transparent; color: #0a84ff; border: none; "
+    "padding: 4px 2px; }\n"
+    "QPushButton#primaryButton { background-color: #0a84ff; border: none; font-weight: bold; }";
+
+const QString QUICK_SELECTOR_KEY = QStringLiteral("quick_selector");
+const QString DEFAULT_QUICK_SELECTOR = QStringLiteral("status");
+
+// selectorKey and the English button text, left to right.
+const std::pair<const char*, const char*> SELECTOR_KINDS[] = {
+    {"daw", "DAW"}, {"status", "Status"}, {"type", "Context"}};
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(const AppConfig& app_config, TranslateFn translate, QWidget* parent,
+                               std::function<bool()> workers_running)
+    : QDialog(parent),
+      config(app_config),
+      translate_text(std::move(translate)),
+      _workers_running(std::move(workers_running)) {
+  current_db_path = get_db_path(config);
+  pending_db_path = current_db_path;
+  const QString stored_selector =
+      get_app_preference(config, QUICK_SELECTOR_KEY, DEFAULT_QUICK_SELECTOR)
+          .value_or(DEFAULT_QUICK_SELECTOR);
+  const QStringList status_labels = get_option_labels(config, QStringLiteral("status"));
+  const QStringList type_labels = get_option_labels(config, QStringLiteral("type"));
+
+  setWindowTitle(_tr("Settings"));
+  setMinimumWidth(620);
+  setStyleSheet(QString::fromLatin1(SETTINGS_DIALOG_STYLE));
+  auto* layout = new QVBoxLayout(this);
+
+  auto* location_group = new QGroupBox(_tr("Database Location"));
+  auto* location_row = new QHBoxLayout(location_group);
+  database_path_edit = new QLineEdit;
+  database_path_edit->setReadOnly(true);
+  _show_pending_path();
+  auto* choose_button = new QPushButton(_tr("Choose…"));
+  location_row->addWidget(database_path_edit, 1);
+  location_row->addWidget(choose_button);
+  layout->addWidget(location_group);
+
+  auto* selector_group = new QGroupBox(_tr("Quick Selector"));
+  auto* selector_row = new QHBoxLayout(selector_group);
+  selector_row->addWidget(new QLabel(_tr("Show beside Search")));
+  selector_row->addStretch();
+  selector_buttons = new QButtonGroup(this);
+  selector_buttons->setExclusive(true);
+  for (const auto& [key, text] : SELECTOR_KINDS) {
+    auto* button = new QPushButton(_tr(text));
+    button->setCheckable(true);
+    button->setMinimumWidth(92);
+    button->setProperty("selectorKey", QString::fromLatin1(key));
+    button->setChecked(stored_selector == QLatin1String(key));
+    selector_buttons->addButton(button);
+    selector_row->addWidget(button);
+  }
+  layout->addWidget(selector_group);
+
+  auto* labels_group = new QGroupBox(_tr("Custom Labels"));
+  auto* labels_row = new QHBoxLayout(labels_group);
+  labels_row->setSpacing(14);
+  status_labels_editor = new OptionLabelsEditor(QStringLiteral("Status"), status_labels,
+                                                DEFAULT_STATUS_OPTIONS, translate_text);
+  type_labels_editor = new OptionLabelsEditor(QStringLiteral("Context"), type_labels,
+                                              DEFAULT_TYPE_OPTIONS, translate_text);
+  labels_row->addWidget(status_labels_editor);
+  labels_row->addWidget(type_labels_editor);
+  layout->addWidget(labels_group);
+
+  auto* hint = new QLabel(
+      _tr("Built-in labels follow the app language. Custom labels appear exactly as entered."));
+  hint->setWordWrap(true);
+  hint->setStyleSheet(QStringLiteral("color: #8e8e93;"));
+  layout->addWidget(hint);
+
+  auto* button_box = new QDialogButtonBox(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+  cancel_button = button_box->button(QDialogButtonBox::Cancel);
+  save_button = button_box->button(QDialogButtonBox::Save);
+  cancel_button->setText(_tr("Cancel"));
+  save_button->setText(_tr("Save"));
+  // Some platform styles put stock icons on dialog buttons; the dark theme shows text only.
+  cancel_button->setIcon(QIcon());
+  save_button->setIcon(QIcon());
+  save_button->setObjectName(QStringLiteral("primaryButton"));
+  layout->addWidget(button_box);
+
+  connect(choose_button, &QPushButton::clicked, this, &SettingsDialog::choose_database_location);
+  connect(save_button, &QPushButton::clicked, this, &SettingsDialog::save);
+  connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+QString SettingsDialog::_tr(const char* text, const QVariantMap& values) const {
+  return translate_text(QString::fromUtf8(text), values);
+}
+
+void SettingsDialog::choose_database_location() {
+  const QString start = QFileInfo(QFileInfo(pending_db_path).path()).path();
+  const QString folder =
+      QFileDialog::getExistingDirectory(this, _tr("Select Database Save Location"), start);
+  if (folder.isEmpty()) return;
+  set_pending_folder(folder);
+}
+
+void SettingsDialog::set_pending_folder(const QString& folder) {
+  pending_db_path = QDir(folder).filePath(config.db_filename);
+  _show_pending_path();
+}
+
+void SettingsDialog::_show_pending_path() {
+  // A long path shows its end (the folder and file name); the tooltip holds all of it.
+  database_path_edit->setText(QDir::toNativeSeparators(pending_db_path));
+  database_path_edit->setToolTip(database_path_edit->text());
+}
+
+QString SettingsDialog::selected_quick_selector() const {
+  const QAbstractButton* checked = selector_buttons->checkedButton();
+  return checked ? checked->property("selectorKey").toString() : DEFAULT_QUICK_SELECTOR;
+}
+
+void SettingsDialog::save() {
+  bool should_save_preferences = true;
+  if (pending_db_path != current_db_path) {
+    const MoveDestination destination = classify_move_destination(current_db_path, pending_db_path);
+    // Another spelling of the current place is no move: the edits go to the catalogue in use.
+    if (destination != MoveDestination::same_place) {
+      if (!_move_database(destination)) return;
+      should_save_preferences = destination == MoveDestination::free;
+    }
+  }
+  if (should_save_preferences && !_store_preferences()) return;
+  accept();
+}
+
+bool SettingsDialog::_move_database(MoveDestination destination) {
+  const QString path = QDir::toNativeSeparators(pending_db_path);
+  if (_workers_running && _workers_running()) {
+    show_message_box(this, QMessageBox::Warning, _tr("Settings"),
+                     _tr("The database cannot be moved while a sync or an audio analysis is "
+                         "running. Try again when it has finished."));
+    return false;
+  }
+  const bool existing = destination == MoveDestination::existing;
+  const QString question =
+      existing ? _tr("A database already exists at this location:\n{path}\n\nSwitch to it? Your "
+                     "label and quick selector changes will not be applied to it.",
+                     {{QStringLiteral("path"), path}})
+               : _tr("Save database to this location?\n{path}", {{QStringLiteral("path"), path}});
+  if (show_message_box(this, QMessageBox::Question, _tr("Settings"), question,
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    return false;
+  try {
+    move_catalogue(config, pending_db_path);
+  } catch (const std::exception& error) {
+    show_message_box(this, QMessageBox::Critical, _tr("Error"),
+                     _tr("The database could not be moved and stays where it was.\n\n{error}",
+                         {{QStringLiteral("error"), QString::fromUtf8(error.what())}}));
+    return false;
+  }
+  current_db_path = pending_db_path;
+  return true;
+}
+
+bool SettingsDialog::_store_preferences() {
+  try {
+    set_option_labels(config, QStringLiteral("status"), status_labels_editor->values());
+    set_option_labels(config, QStringLiteral("type"), type_labels_editor->values());
+    set_app_preference(config, QUICK_SELECTOR_KEY, selected_quick_selector());
+  } catch (const std::exception& error) {
+    show_message_box(this, QMessageBox::Critical, _tr("Error"), QString::fromUtf8(error.what()));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tracknook

@@ -1,0 +1,62 @@
+// The Settings dialog: where the catalogue lives, the kind of quick selector beside the search
+// field, and the status and context label lists. Nothing is written before Save; Cancel discards
+// every edit.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+#include "core/config.h"
+#include "core/database/catalogue_move.h"
+#include "ui/translate_fn.h"
+
+class QButtonGroup;
+class QLineEdit;
+class QPushButton;
+
+namespace tracknook {
+
+class OptionLabelsEditor;
+
+class SettingsDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // workers_running tells whether a background worker may be writing to the catalogue; the
+  // catalogue is not moved while it does.
+  SettingsDialog(const AppConfig& config, TranslateFn translate_text, QWidget* parent = nullptr,
+                 std::function<bool()> workers_running = {});
+
+  // Asks for a folder; the catalogue would move to the edition's file name in it.
+  void choose_database_location();
+  // Sets the folder the catalogue would move to, as a choice in the folder chooser does.
+  void set_pending_folder(const QString& folder);
+  // Stores the edits (moving the catalogue first when another place was chosen) and closes the
+  // dialog; on a declined question or a failure the dialog stays open with its edits.
+  void save();
+
+  // The quick-selector kind of the checked button, or "status" when none is checked.
+  QString selected_quick_selector() const;
+
+  const AppConfig& config;
+  const TranslateFn translate_text;
+  QString current_db_path;
+  QString pending_db_path;
+  QLineEdit* database_path_edit = nullptr;
+  QButtonGroup* selector_buttons = nullptr;
+  OptionLabelsEditor* status_labels_editor = nullptr;
+  OptionLabelsEditor* type_labels_editor = nullptr;
+  QPushButton* save_button = nullptr;
+  QPushButton* cancel_button = nullptr;
+
+ private:
+  QString _tr(const char* text, const QVariantMap& values = {}) const;
+  bool _move_database(MoveDestination destination);
+  bool _store_preferences();
+  void _show_pending_path();
+
+  const std::function<bool()> _workers_running;
+};
+
+}  // namespace tracknook

@@ -1,0 +1,52 @@
+// The Settings and About dialogs as the window opens them, and the window's reload after Save.
+#include <QComboBox>
+#include <QThread>
+#include <exception>
+
+#include "core/database/option_labels.h"
+#include "core/database/sync_worker.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/message_box.h"
+#include "ui/dialogs/settings_dialog.h"
+#include "ui/main_window/tracknook_window.h"
+
+namespace tracknook {
+
+bool TrackNookWindow::catalogue_workers_running() const {
+  return (sync_worker && sync_worker->isRunning()) ||
+         (analyze_worker && analyze_worker->isRunning());
+}
+
+void TrackNookWindow::open_settings() {
+  std::unique_ptr<SettingsDialog> dialog;
+  try {
+    dialog = std::make_unique<SettingsDialog>(config, translator(), this,
+                                              [this] { return catalogue_workers_running(); });
+  } catch (const std::exception& error) {
+    // The dialog starts from the catalogue's labels and preference; without them it cannot open.
+    show_message_box(this, QMessageBox::Critical, tr_(QStringLiteral("Error")),
+                     QString::fromUtf8(error.what()));
+    return;
+  }
+  const QString location_before = dialog->current_db_path;
+  // A move that succeeded before a later step failed leaves the dialog open; the window follows
+  // the new catalogue however the dialog then ends.
+  if (dialog->exec() != QDialog::Accepted && dialog->current_db_path == location_before) return;
+  try {
+    quick_selector_kind =
+        get_app_preference(config, QStringLiteral("quick_selector"), QStringLiteral("status"))
+            .value_or(QStringLiteral("status"));
+  } catch (const std::exception& error) {
+    show_message_box(this, QMessageBox::Critical, tr_(QStringLiteral("Error")),
+                     QString::fromUtf8(error.what()));
+  }
+  _populate_quick_selector(QStringLiteral("All"));
+  refresh_table();
+}
+
+void TrackNookWindow::show_about() {
+  AboutDialog dialog(translator(), this);
+  dialog.exec();
+}
+
+}  // namespace tracknook
