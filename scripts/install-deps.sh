@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config clang-format
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-  libfftw3-dev libsqlitecpp-dev libsqlite3-dev libicu-dev libssl-dev
+  libfftw3-dev libsqlitecpp-dev libsqlite3-dev libicu-dev libssl-dev libseccomp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-wqy-microhei fonts-liberation2 ffmpeg openssl
 )

@@ -127,12 +127,13 @@ void _analysis_process_main(PipeEnd command_pipe, PipeEnd result_pipe, AnalyzeFu
   while (const auto payload = read_frame(command_pipe)) {
     const auto path = _decode_request(*payload);
     if (!path) break;
+    _renew_cpu_budget();
     if (!write_bytes(result_pipe, _encode_reply(analyze(*path)))) break;
   }
 }
 
-IsolatedAudioAnalyzer::IsolatedAudioAnalyzer(QString program)
-    : _process_target(std::move(program)) {}
+IsolatedAudioAnalyzer::IsolatedAudioAnalyzer(QString program, std::chrono::milliseconds deadline)
+    : _process_target(std::move(program)), _deadline(deadline) {}
 
 IsolatedAudioAnalyzer::~IsolatedAudioAnalyzer() {
   stop();
@@ -165,6 +166,7 @@ std::optional<AnalysisResult> IsolatedAudioAnalyzer::analyze(
   // Bytes of the reply read so far: a reply may arrive in pieces, and each wait stays short so
   // that a stop request or the child's death is noticed within about 0.11 seconds.
   QByteArray received;
+  const auto deadline = std::chrono::steady_clock::now() + _deadline;
   for (;;) {
     if (interrupted()) {
       stop();
@@ -197,6 +199,15 @@ std::optional<AnalysisResult> IsolatedAudioAnalyzer::analyze(
     } else if (!_process->is_alive()) {
       print_status_line(QStringLiteral("[!] Audio analysis process crashed (exit code %1)")
                             .arg(_process->exit_code().value_or(0)));
+      stop();
+      return FAILED_ANALYSIS;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      // A file the decoder never finishes (a FIFO, a stream that loops) would hold the batch for
+      // ever. The process is ended at once, as a crash would have ended it.
+      print_status_line(QStringLiteral("[!] Audio analysis timed out after %1 s: %2")
+                            .arg(QString::number(_deadline.count() / 1000.0), audio_path));
+      _process->kill_and_reap();
       stop();
       return FAILED_ANALYSIS;
     }
