@@ -15,3 +15,7 @@ foreach(test audio_analysis_process_test audio_analyze_worker_test audio_analysi
       SANDBOXED_ANALYSIS_CHILD="$<TARGET_FILE:sandboxed_analysis_child>")
   endif()
 endforeach()
+if(TARGET audio_analysis_containment_test AND TARGET PkgConfig::SECCOMP)
+  # The test gives one thread a filter of its own to stand for a kernel without the sandbox.
+  target_link_libraries(audio_analysis_containment_test PRIVATE PkgConfig::SECCOMP)
+endif()
