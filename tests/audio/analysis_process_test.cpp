@@ -128,7 +128,8 @@ class DeadlineTest : public testing::TestWithParam<const char*> {
     analyzer.stop();
     EXPECT_TRUE(no_child_remains());
   }
-  static constexpr std::chrono::milliseconds DEADLINE{400};
+  // Short, yet long enough for a fresh child to load its libraries on a busy machine.
+  static constexpr std::chrono::milliseconds DEADLINE{3000};
   QTemporaryDir dir;
   const QString fifo = dir.filePath(QStringLiteral("Song.wav"));
   IsolatedAudioAnalyzer analyzer{CHILD, DEADLINE};
@@ -146,7 +147,7 @@ TEST_P(DeadlineTest, AFileWithoutAnswerEndsInErrAndTheNextFileGetsANewChild) {
   const std::string output = testing::internal::GetCapturedStdout();
   EXPECT_GE(took, DEADLINE);
   EXPECT_LT(took, DEADLINE + std::chrono::seconds(5));  // ended at once, not after stop()'s waits
-  const std::string line = "[!] Audio analysis timed out after 0.4 s: " + file.toStdString() + "\n";
+  const std::string line = "[!] Audio analysis timed out after 3 s: " + file.toStdString() + "\n";
   EXPECT_NE(output.find(line), std::string::npos) << output;
   EXPECT_EQ(output.find("[!]"), output.rfind("[!]")) << output;  // one line only
 
