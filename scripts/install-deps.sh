@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libfftw3-dev libplist-dev zlib1g-dev libsqlitecpp-dev libsqlite3-dev libicu-dev libssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcsv-dev
+  libseccomp-dev libgtest-dev libgmock-dev libbenchmark-dev libcsv-dev
   xvfb xauth fonts-wqy-microhei fonts-liberation2 ffmpeg openssl
 )
 

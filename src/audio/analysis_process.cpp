@@ -163,12 +163,13 @@ void _analysis_process_main(PipeEnd command_pipe, PipeEnd result_pipe, AnalyzeFu
     }
     const auto path = _decode_request(*payload);
     if (!path) break;
+    _renew_cpu_budget();
     if (!write_bytes(result_pipe, _encode_reply(analyze(*path)))) break;
   }
 }
 
-IsolatedAudioAnalyzer::IsolatedAudioAnalyzer(QString program)
-    : _process_target(std::move(program)) {}
+IsolatedAudioAnalyzer::IsolatedAudioAnalyzer(QString program, std::chrono::milliseconds deadline)
+    : _process_target(std::move(program)), _deadline(deadline) {}
 
 IsolatedAudioAnalyzer::~IsolatedAudioAnalyzer() {
   stop();
@@ -189,7 +190,8 @@ void IsolatedAudioAnalyzer::_start() {
 
 std::optional<AnalysisResult> IsolatedAudioAnalyzer::analyze(
     const QString& audio_path, const std::function<bool()>& interrupted) {
-  const std::optional<QByteArray> reply = _exchange(_encode_request(audio_path), interrupted);
+  const std::optional<QByteArray> reply =
+      _exchange(_encode_request(audio_path), audio_path, interrupted);
   if (!reply) return std::nullopt;
   // A reply that is not a pair costs this file only; the process stays.
   return _decode_reply(*reply).value_or(FAILED_ANALYSIS);
@@ -198,13 +200,13 @@ std::optional<AnalysisResult> IsolatedAudioAnalyzer::analyze(
 std::optional<StatedValues> IsolatedAudioAnalyzer::read_project_file(
     const QString& project_path, const std::function<bool()>& interrupted) {
   const std::optional<QByteArray> reply =
-      _exchange(_encode_project_request(project_path), interrupted);
+      _exchange(_encode_project_request(project_path), project_path, interrupted);
   if (!reply) return std::nullopt;
   return _decode_stated_reply(*reply).value_or(StatedValues{});
 }
 
 std::optional<QByteArray> IsolatedAudioAnalyzer::_exchange(
-    const QByteArray& request, const std::function<bool()>& interrupted) {
+    const QByteArray& request, const QString& path, const std::function<bool()>& interrupted) {
   if (!_process || !_process->is_alive()) {
     stop();
     _start();
@@ -217,6 +219,7 @@ std::optional<QByteArray> IsolatedAudioAnalyzer::_exchange(
   // Bytes of the reply read so far: a reply may arrive in pieces, and each wait stays short so
   // that a stop request or the child's death is noticed within about 0.11 seconds.
   QByteArray received;
+  const auto deadline = std::chrono::steady_clock::now() + _deadline;
   for (;;) {
     if (interrupted()) {
       stop();
@@ -248,6 +251,15 @@ std::optional<QByteArray> IsolatedAudioAnalyzer::_exchange(
     } else if (!_process->is_alive()) {
       print_status_line(QStringLiteral("[!] Audio analysis process crashed (exit code %1)")
                             .arg(_process->exit_code().value_or(0)));
+      stop();
+      return QByteArray();
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      // A file the decoder never finishes (a FIFO, a stream that loops) would hold the batch for
+      // ever. The process is ended at once, as a crash would have ended it.
+      print_status_line(QStringLiteral("[!] Audio analysis timed out after %1 s: %2")
+                            .arg(QString::number(_deadline.count() / 1000.0), path));
+      _process->kill_and_reap();
       stop();
       return QByteArray();
     }

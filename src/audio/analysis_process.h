@@ -27,14 +27,16 @@ void _analysis_process_main(PipeEnd command_pipe, PipeEnd result_pipe,
 class IsolatedAudioAnalyzer {
  public:
   // program: the executable started as the analysis process; empty means this program itself.
-  explicit IsolatedAudioAnalyzer(QString program = {});
+  // deadline: how long one file may go unanswered before its process is ended.
+  explicit IsolatedAudioAnalyzer(QString program = {},
+                                 std::chrono::milliseconds deadline = ANALYSIS_DEADLINE);
   ~IsolatedAudioAnalyzer();
   IsolatedAudioAnalyzer(const IsolatedAudioAnalyzer&) = delete;
   IsolatedAudioAnalyzer& operator=(const IsolatedAudioAnalyzer&) = delete;
 
-  // (BPM, key) of the file; ("Err", "Err") when the analysis failed or the process died; none
-  // when `interrupted` answered true while waiting (the process is then stopped). Throws when the
-  // process cannot be started.
+  // (BPM, key) of the file; ("Err", "Err") when the analysis failed, the process died or it did
+  // not answer within the deadline (the process is then ended); none when `interrupted` answered
+  // true while waiting (the process is then stopped). Throws when the process cannot be started.
   std::optional<AnalysisResult> analyze(const QString& audio_path,
                                         const std::function<bool()>& interrupted);
   // The tempo and key the project file states, read in the analysis process like audio; nothing
@@ -56,13 +58,14 @@ class IsolatedAudioAnalyzer {
   void _start();
   // Sends one request and waits for its reply payload: none when interrupted, an empty payload
   // when the reply could not be had.
-  std::optional<QByteArray> _exchange(const QByteArray& request,
+  std::optional<QByteArray> _exchange(const QByteArray& request, const QString& path,
                                       const std::function<bool()>& interrupted);
 
   std::optional<ChildProcess> _process;
   PipeEnd _command_pipe;
   PipeEnd _result_pipe;
   const QString _process_target;
+  const std::chrono::milliseconds _deadline;
 };
 
 // Message framing on the pipes: a 4-byte little-endian payload length, then the payload.

@@ -37,7 +37,7 @@ std::optional<AnalysisPipes> analysis_process_pipes(int argc, char** argv) {
 }
 
 int run_analysis_process(int argc, char** argv, AnalyzeFunction analyze,
-                         ProjectReadFunction read_project) {
+                         ProjectReadFunction read_project, SandboxMode sandbox) {
   const auto pipes = analysis_process_pipes(argc, argv);
   if (!pipes) {
     std::fprintf(stderr, "%s: malformed analysis-process start\n", argv[0]);
@@ -54,6 +54,10 @@ int run_analysis_process(int argc, char** argv, AnalyzeFunction analyze,
 #else
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 #endif
+  // Limits and sandbox come after the libraries are loaded and before the first file is read;
+  // what this system or build cannot give is said once.
+  if (const QStringList missing = _contain_analysis_process(sandbox); !missing.isEmpty())
+    std::fprintf(stderr, "%s: %s\n", argv[0], qPrintable(missing.join(QStringLiteral("; "))));
   try {
     _analysis_process_main(PipeEnd(pipes->request_read), PipeEnd(pipes->reply_write), analyze,
                            read_project);

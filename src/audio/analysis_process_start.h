@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "audio/analysis_containment.h"
 #include "audio/audio_engine.h"
 #include "audio/stated_values.h"
 
@@ -33,9 +34,11 @@ bool is_analysis_process_start(int argc, char** argv);
 std::optional<AnalysisPipes> analysis_process_pipes(int argc, char** argv);
 
 // Runs an analysis-process start: checks the arguments (exit code 2 at once when they are
-// malformed), prepares the process and runs the request loop with `analyze` until the parent
-// stops it; project files are read with `read_project`. Returns the process's exit code.
+// malformed), prepares and contains the process (`sandbox`: whether it also enters the system's
+// sandbox) and runs the request loop with `analyze` until the parent stops it; project files are
+// read with `read_project`. Returns the process's exit code.
 int run_analysis_process(int argc, char** argv, AnalyzeFunction analyze = analyze_audio,
-                         ProjectReadFunction read_project = read_stated_values_reporting);
+                         ProjectReadFunction read_project = read_stated_values_reporting,
+                         SandboxMode sandbox = SandboxMode::enter);
 
 }  // namespace tracknook

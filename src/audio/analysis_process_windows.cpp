@@ -1,6 +1,6 @@
 // Windows: anonymous pipes, CreateProcessW with an explicit list of inherited handles, and a job
 // object that kills the child once the parent's handle to it closes, including when the parent
-// dies.
+// dies, and caps its memory and process count.
 #include <windows.h>
 
 #include <QDir>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/analysis_containment.h"
 #include "audio/analysis_process_platform.h"
 
 namespace tracknook {
@@ -40,12 +41,18 @@ class OwnedHandle {
   HANDLE handle_;
 };
 
-// A job that kills its processes when its last handle closes.
-HANDLE make_kill_on_close_job() {
+// A job that kills its processes when its last handle closes, caps the analysis process's
+// committed memory (a runaway allocation fails there, not on the machine), lets it start no
+// further process and keeps a crash from waiting on an error dialog.
+HANDLE make_analysis_job() {
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
   if (!job) throw_last_error("Cannot create a job object");
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  limits.BasicLimitInformation.LimitFlags =
+      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_PROCESS_MEMORY |
+      JOB_OBJECT_LIMIT_ACTIVE_PROCESS | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+  limits.BasicLimitInformation.ActiveProcessLimit = 1;
+  limits.ProcessMemoryLimit = static_cast<SIZE_T>(ANALYSIS_ADDRESS_SPACE_LIMIT);
   if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
     CloseHandle(job);
     throw_last_error("Cannot set up a job object");
@@ -178,7 +185,7 @@ SpawnedAnalysisProcess _spawn_analysis_process(const QString& program) {
                                 inherited.size() * sizeof(HANDLE), nullptr, nullptr);
   startup.lpAttributeList = attributes;
 
-  OwnedHandle job(make_kill_on_close_job());
+  OwnedHandle job(make_analysis_job());
   std::wstring command_line =
       QStringLiteral("%1 %2 %3 %4 %5")
           .arg(QLatin1String(ANALYSIS_PROCESS_NAME), QLatin1String(ANALYSIS_PROCESS_MARKER))

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,6 +120,66 @@ TEST_P(StopWhileBusyTest, StopRequestEndsTheWaitAndTheChild) {
 
 INSTANTIATE_TEST_SUITE_P(Busy, StopWhileBusyTest,
                          testing::Values("hang.wav", "stubborn-hang.wav", "partial.wav"));
+
+// A file that never answers: the fake child hangs (also deaf to SIGTERM), or the real analysis
+// blocks opening a FIFO named like audio.
+class DeadlineTest : public testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0); }
+  void TearDown() override {
+    analyzer.stop();
+    EXPECT_TRUE(no_child_remains());
+  }
+  // Short, yet long enough for a fresh child to load its libraries on a busy machine.
+  static constexpr std::chrono::milliseconds DEADLINE{3000};
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("Song.wav"));
+  IsolatedAudioAnalyzer analyzer{CHILD, DEADLINE};
+};
+
+TEST_P(DeadlineTest, AFileWithoutAnswerEndsInErrAndTheNextFileGetsANewChild) {
+  const QString file = GetParam()[0] == '/' ? QString::fromUtf8(GetParam()) : fifo;
+  EXPECT_EQ(analyzer.analyze("/music/warm-up.wav", never), (AnalysisResult{"120", "warm-up"}));
+  const auto first_child = analyzer.process_id();
+
+  testing::internal::CaptureStdout();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(analyzer.analyze(file, never), FAILED);
+  const auto took = std::chrono::steady_clock::now() - start;
+  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_GE(took, DEADLINE);
+  EXPECT_LT(took, DEADLINE + std::chrono::seconds(5));  // ended at once, not after stop()'s waits
+  const std::string line = "[!] Audio analysis timed out after 3 s: " + file.toStdString() + "\n";
+  EXPECT_NE(output.find(line), std::string::npos) << output;
+  EXPECT_EQ(output.find("[!]"), output.rfind("[!]")) << output;  // one line only
+
+  EXPECT_EQ(analyzer.analyze("/music/After.wav", never), (AnalysisResult{"120", "After"}));
+  EXPECT_NE(analyzer.process_id(), first_child);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoAnswer, DeadlineTest,
+                         testing::Values("/music/hang.wav", "/music/stubborn-hang.wav", "fifo"));
+
+TEST_F(IsolatedAnalyzerTest, LimitsHoldBeforeTheFirstFileAndTheCpuBudgetIsPerRequest) {
+  const std::string expected_start =
+      "core:0 address-space:" + std::to_string(ANALYSIS_ADDRESS_SPACE_LIMIT >> 20) + " cpu-left:";
+  for (int request = 0; request < 2; ++request) {
+    const auto result = analyzer.analyze("/music/probe-limits", never);
+    ASSERT_TRUE(result);
+    const std::string limits = result->key.toStdString();
+    if (SANITIZER_BUILD) continue;
+    ASSERT_EQ(limits.rfind(expected_start, 0), 0u) << limits;
+    const long long cpu_left = std::stoll(limits.substr(expected_start.size()));
+    EXPECT_GE(cpu_left, ANALYSIS_CPU_BUDGET.count()) << limits;
+    EXPECT_LE(cpu_left, ANALYSIS_CPU_BUDGET.count() + 2) << limits;
+  }
+}
+
+TEST_F(IsolatedAnalyzerTest, AnAllocationWithoutBoundEndsInErrAtTheCap) {
+  if (SANITIZER_BUILD) GTEST_SKIP() << "sanitizer builds run without the address-space cap";
+  EXPECT_EQ(analyzer.analyze("/music/alloc.wav", never), FAILED);
+  EXPECT_EQ(analyzer.analyze("/music/After.wav", never), (AnalysisResult{"120", "After"}));
+}
 
 TEST_F(IsolatedAnalyzerTest, StopIsHarmlessWithoutAChildOnADeadChildAndTwice) {
   analyzer.stop();

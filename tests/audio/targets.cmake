@@ -1,13 +1,18 @@
 # The fake analysis child: the real analysis-process start and loop with an analysis that crashes,
-# hangs or answers garbage on marked file names.
+# hangs, answers garbage or probes its box on marked file names; built without and with the
+# sandbox.
 add_executable(fake_analysis_child audio/fake_analysis_child.cpp)
 target_link_libraries(fake_analysis_child PRIVATE tracknook_audio)
+add_executable(sandboxed_analysis_child audio/fake_analysis_child.cpp)
+target_link_libraries(sandboxed_analysis_child PRIVATE tracknook_audio)
+target_compile_definitions(sandboxed_analysis_child PRIVATE FAKE_CHILD_SANDBOXED=1)
 
-foreach(test audio_analysis_process_test audio_analyze_worker_test)
+foreach(test audio_analysis_process_test audio_analyze_worker_test audio_analysis_containment_test)
   if(TARGET ${test})
-    add_dependencies(${test} fake_analysis_child)
+    add_dependencies(${test} fake_analysis_child sandboxed_analysis_child)
     target_compile_definitions(${test} PRIVATE
-      FAKE_ANALYSIS_CHILD="$<TARGET_FILE:fake_analysis_child>")
+      FAKE_ANALYSIS_CHILD="$<TARGET_FILE:fake_analysis_child>"
+      SANDBOXED_ANALYSIS_CHILD="$<TARGET_FILE:sandboxed_analysis_child>")
   endif()
 endforeach()
 
@@ -18,3 +23,7 @@ foreach(test audio_ableton_set_test audio_flp_tempo_test audio_logic_metadata_te
     target_link_libraries(${test} PRIVATE ZLIB::ZLIB PkgConfig::PLIST)
   endif()
 endforeach()
+if(TARGET audio_analysis_containment_test AND TARGET PkgConfig::SECCOMP)
+  # The test gives one thread a filter of its own to stand for a kernel without the sandbox.
+  target_link_libraries(audio_analysis_containment_test PRIVATE PkgConfig::SECCOMP)
+endif()
