@@ -134,6 +134,15 @@ const QHash<QString, QString> ZH_TRANSLATIONS = {
     {QStringLiteral("No projects yet"), QStringLiteral("暂无工程")},
     {QStringLiteral("Add a folder, then Sync."), QStringLiteral("请先添加文件夹，然后同步。")},
     {QStringLiteral("Add Folder"), QStringLiteral("添加文件夹")},
+    // Row editing on Linux desktops and the guards against losing an edit.
+    {QStringLiteral("Show in File Manager"), QStringLiteral("在文件管理器中显示")},
+    {QStringLiteral("Discard the unsaved changes to these notes?"),
+     QStringLiteral("放弃对这些备注的未保存修改？")},
+    {QStringLiteral("Discard"), QStringLiteral("放弃")},
+    {QStringLiteral("Keep Editing"), QStringLiteral("继续编辑")},
+    {QStringLiteral("The change could not be saved. The catalogue may be busy with a sync or an "
+                    "analysis, or the project is no longer in it."),
+     QStringLiteral("无法保存更改。数据库可能正忙于同步或分析，或该工程已不在数据库中。")},
 };
 
 QString translate(const QString& text, const QString& language, const QVariantMap& values) {

@@ -273,7 +273,10 @@ void TrackNookWindow::_build_table() {
   connect(header, &QHeaderView::sectionClicked, this, &TrackNookWindow::on_sort_column_clicked);
   connect(header, &QHeaderView::sectionMoved, this, &TrackNookWindow::_on_table_section_moved);
   connect(table, &MarqueeTableWidget::resized, this, &TrackNookWindow::_position_empty_state);
-  // Row clicks, the context menu and in-place edits are wired with the row actions.
+  connect(table, &QWidget::customContextMenuRequested, this, &TrackNookWindow::show_context_menu);
+  connect(table, &QTableWidget::itemClicked, this, &TrackNookWindow::on_item_click);
+  connect(table, &QTableWidget::itemDoubleClicked, this, &TrackNookWindow::on_double_click);
+  connect(table, &QTableWidget::itemChanged, this, &TrackNookWindow::update_cell_to_db);
 
   _build_empty_state();
 }

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -16,7 +17,11 @@
 #include "core/config.h"
 #include "ui/translate_fn.h"
 
+class QAction;
 class QComboBox;
+class QDialog;
+class QMenu;
+class QTableWidgetItem;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,6 +31,7 @@ class QVBoxLayout;
 
 namespace tracknook {
 
+class Connection;
 class FooterIconButton;
 class HoverMarqueeDelegate;
 class MarqueeTableWidget;
@@ -163,6 +169,46 @@ class TrackNookWindow : public QMainWindow {
 
   QTimer* _search_timer = nullptr;
   QTimer* _analysis_marquee_timer = nullptr;
+
+  // Row editing and menus (row_actions.cpp, row_edits.cpp).
+ public:
+  void on_item_click(QTableWidgetItem* item);
+  void on_double_click(QTableWidgetItem* item);
+  void update_cell_to_db(QTableWidgetItem* item);
+  void show_single_field_menu(QTableWidgetItem* item, const QString& field,
+                              const QStringList& options);
+  void update_project_field(const QString& path, const QString& field, const QString& value);
+  void show_context_menu(const QPoint& pos);
+  void batch_update_field(const QStringList& paths, const QString& field, const QString& value);
+  void batch_update_favorite(const QStringList& paths, int value);
+  void restore_before_last_analysis(const QStringList& paths);
+  void clear_analysis_results(const QStringList& paths);
+  void show_notes(const QString& path);
+  // False when the notes were not stored (the user has been told).
+  bool save_notes(const QString& path, const QString& notes);
+  void set_favorite(const QString& path, int value);
+  void force_analyze_rows(const QStringList& paths);
+
+  // Every menu and modal box of the row actions runs through these two; tests replace them to
+  // answer without a nested event loop.
+  std::function<QAction*(QMenu& menu, const QPoint& global_pos)> run_menu =
+      [](QMenu& menu, const QPoint& global_pos) { return _exec_menu(menu, global_pos); };
+  std::function<int(QDialog& dialog)> run_dialog = [](QDialog& dialog) {
+    return _exec_dialog(dialog);
+  };
+
+ private:
+  static QAction* _exec_menu(QMenu& menu, const QPoint& global_pos);
+  static int _exec_dialog(QDialog& dialog);
+  void _show_bpm_menu(QTableWidgetItem* item);
+  void _correct_bpm(const QString& path, const QString& new_bpm);
+  void _input_bpm(const QString& path, const QString& current_bpm);
+  QPoint _below_cell(QTableWidgetItem* item) const;
+  // Runs one write transaction returning the number of changed rows. A failure (an error, or no
+  // row changed) is shown in a warning box over parent and gives false.
+  bool _store(const std::function<int(Connection&)>& write, QWidget* parent = nullptr);
+  void _warn_not_saved(QWidget* parent);
+  void _show_cell_stored_value(QTableWidgetItem* item, const char* field);
 };
 
 }  // namespace tracknook
