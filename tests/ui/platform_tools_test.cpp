@@ -5,6 +5,7 @@
 #include <QList>
 
 #include "core/i18n.h"
+#include "recorded_launches.h"
 #include "ui/platform/desktop_command.h"
 #include "ui/platform/platform_tools.h"
 
@@ -12,22 +13,6 @@ namespace tracknook::test {
 namespace {
 
 using Kind = DesktopCommand::Kind;
-
-// Records what would have been started instead of starting it.
-class RecordedLaunches {
- public:
-  RecordedLaunches() {
-    previous_ = set_desktop_launcher([this](const DesktopCommand& command) {
-      commands.append(command);
-      return true;
-    });
-  }
-  ~RecordedLaunches() { set_desktop_launcher(previous_); }
-  QList<DesktopCommand> commands;
-
- private:
-  DesktopLauncher previous_;
-};
 
 // Spaces, quotes and a shell substitution must reach the program as one plain argument.
 const QString TRICKY = QStringLiteral("/Users/me/My Songs/\"Take 2\" $(rm -rf ~); `x`.als");
