@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "core/i18n.h"
@@ -69,6 +70,7 @@ void NotesDialog::set_editing(bool editing) {
 
 void NotesDialog::begin_edit() {
   set_editing(true);
+  notes_edit->moveCursor(QTextCursor::End);  // typing adds to the notes rather than before them
 }
 
 void NotesDialog::cancel_edit() {

@@ -22,6 +22,7 @@
 #include "ui/main_window/tracknook_window.h"
 #include "ui/platform/desktop_command.h"
 #include "ui/platform/platform_tools.h"
+#include "ui/ui_styles.h"
 #include "ui/widgets/marquee_table_widget.h"
 
 namespace tracknook {
@@ -48,6 +49,12 @@ class MenuActions {
 void print_error(const char* action, const std::exception& error) {
   std::fprintf(stderr, "Could not %s: %s\n", action, error.what());
   std::fflush(stderr);
+}
+
+// The theme gives menu entries one text colour; an entry that cannot be used must not look usable.
+void dim_disabled_entries(QMenu& menu) {
+  menu.setStyleSheet(QStringLiteral("QMenu::item:disabled { color: %1; }")
+                         .arg(QString::fromLatin1(palette::TEXT_TERTIARY)));
 }
 
 bool is_placeholder_bpm(const QString& value) {
@@ -162,6 +169,7 @@ void TrackNookWindow::_show_bpm_menu(QTableWidgetItem* item) {
   const QPoint at = _below_cell(item);
 
   QMenu menu(this);
+  dim_disabled_entries(menu);
   MenuActions actions;
   actions.add(&menu, tr_(QStringLiteral("×2")), [this, path, current] {
     if (const auto doubled = doubled_bpm(current)) _correct_bpm(path, *doubled);
@@ -222,6 +230,7 @@ void TrackNookWindow::show_context_menu(const QPoint& pos) {
   const QPoint at = table->viewport()->mapToGlobal(pos);
 
   QMenu menu(this);
+  dim_disabled_entries(menu);
   MenuActions actions;
   const auto add_value_menu = [&](const QString& title, const QString& field,
                                   const QStringList& labels) {
