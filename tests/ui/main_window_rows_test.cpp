@@ -312,6 +312,7 @@ TEST_F(RowsTest, FailedInPlaceEditWarnsInTheWindowsLanguageAndShowsTheStoredValu
     lock.exec("UPDATE projects SET year = '2025'");
     cell("a.als", W::COL_BPM)->setText("140");
     EXPECT_EQ(cell("a.als", W::COL_BPM)->text(), "120");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 1000));
     EXPECT_EQ(boxes, QStringList({warning}));
   }
   EXPECT_EQ(stored("a.als", "bpm"), "120");
@@ -319,6 +320,7 @@ TEST_F(RowsTest, FailedInPlaceEditWarnsInTheWindowsLanguageAndShowsTheStoredValu
   boxes.clear();
   sql("DELETE FROM projects WHERE path = ?", path_of("gone.als"));
   cell("gone.als", W::COL_KEY)->setText("E minor");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 1000));
   EXPECT_EQ(boxes, QStringList({warning}));
   EXPECT_EQ(column(*window, W::COL_NAME), QStringList({"a.als"}));
 }

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QTableWidgetItem>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -132,12 +133,16 @@ void TrackNookWindow::update_cell_to_db(QTableWidgetItem* item) {
     print_status_line(QStringLiteral("[!] Cell Update Error: ") + QString::fromUtf8(error.what()));
   }
   if (changed > 0) return;
-  // Put the stored value back before the warning box: its event loop may rebuild the table.
-  _show_cell_stored_value(item, field);
-  _warn_not_saved(this);
+  const bool shown = _show_cell_stored_value(item, field);
+  // The table is still inside the cell's change (and maybe its editor's commit): the rebuild and
+  // the warning box with its event loop wait until that has finished.
+  QTimer::singleShot(0, this, [this, shown] {
+    if (!shown) refresh_table();
+    _warn_not_saved(this);
+  });
 }
 
-void TrackNookWindow::_show_cell_stored_value(QTableWidgetItem* item, const char* field) {
+bool TrackNookWindow::_show_cell_stored_value(QTableWidgetItem* item, const char* field) {
   std::optional<QString> stored;
   try {
     const QString path = item->data(Qt::UserRole).toString();
@@ -150,12 +155,10 @@ void TrackNookWindow::_show_cell_stored_value(QTableWidgetItem* item, const char
   } catch (const std::exception& error) {
     print_error("read the stored value", error);
   }
-  if (stored) {
-    const QSignalBlocker blocker(table);
-    item->setText(*stored);
-  } else {
-    refresh_table();  // the project is gone (or unreadable): show the catalogue as it is
-  }
+  if (!stored) return false;  // the project is gone (or unreadable)
+  const QSignalBlocker blocker(table);
+  item->setText(*stored);
+  return true;
 }
 
 void TrackNookWindow::restore_before_last_analysis(const QStringList& paths) {

@@ -208,7 +208,8 @@ class TrackNookWindow : public QMainWindow {
   // row changed) is shown in a warning box over parent and gives false.
   bool _store(const std::function<int(Connection&)>& write, QWidget* parent = nullptr);
   void _warn_not_saved(QWidget* parent);
-  void _show_cell_stored_value(QTableWidgetItem* item, const char* field);
+  // Shows the stored value in an edited cell again; false when the project has no row.
+  bool _show_cell_stored_value(QTableWidgetItem* item, const char* field);
 };
 
 }  // namespace tracknook
