@@ -20,11 +20,11 @@
 class QAction;
 class QComboBox;
 class QDialog;
-class QMenu;
-class QTableWidgetItem;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
+class QTableWidgetItem;
 class QThread;
 class QTimer;
 class QVBoxLayout;
