@@ -177,7 +177,9 @@ TEST_F(RowsTest, SingleClickActsByLogicalColumnWhereverTheColumnWasMoved) {
       ASSERT_EQ(menus.size(), 1);
       EXPECT_EQ(menus[0].object_name, "fieldValueMenu");
       EXPECT_TRUE(menus[0].entries.contains(column == W::COL_STATUS ? "[x] Mixing" : "[x] Client"));
-      if (column == W::COL_STATUS) EXPECT_EQ(menus[0].entries.size(), statuses.size() + 1);
+      if (column == W::COL_STATUS) {
+        EXPECT_EQ(menus[0].entries.size(), statuses.size() + 1);
+      }
     } else {
       EXPECT_TRUE(menus.isEmpty());
     }

@@ -108,7 +108,9 @@ TEST(NotesDialog, EscapeWithUnsavedTextAsksBeforeDiscarding) {
     QTest::keyClick(&dialog, Qt::Key_Escape);
 
     EXPECT_EQ(asked.size(), c.answer ? 1 : 0);
-    if (c.answer) EXPECT_EQ(asked[0], "Discard the unsaved changes to these notes?");
+    if (c.answer) {
+      EXPECT_EQ(asked[0], "Discard the unsaved changes to these notes?");
+    }
     EXPECT_EQ(dialog.isVisible(), !c.closes);
     if (!c.closes) {
       EXPECT_TRUE(dialog.is_editing());
