@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -295,6 +296,33 @@ TEST_F(RowsTest, InPlaceEditStoresTrimmedTextForTheEditedProjectEvenWhenTheRowMo
   EXPECT_EQ(stored("a.als", "bpm"), "slow");
   EXPECT_EQ(stored("a.als", "detected_bpm"), "-");
   EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(RowsTest, TypingInTheCellEditorReachesTheCatalogueAndAFailureWarnsOnce) {
+  add_project({.name = "a.als"});
+  add_project({.name = "gone.als"});
+  open();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  const auto type_into = [&](const QString& name, const QString& text) {
+    window->table->editItem(cell(name, W::COL_KEY));
+    auto* editor = window->table->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits the editor's text on the next turn of the event loop.
+    QTest::qWait(50);
+  };
+  type_into("a.als", "F# minor ");
+  EXPECT_EQ(stored("a.als", "key_sig"), "F# minor");
+  window->refresh_table();
+  EXPECT_EQ(cell("a.als", W::COL_KEY)->text(), "F# minor");
+
+  sql("DELETE FROM projects WHERE path = ?", path_of("gone.als"));
+  type_into("gone.als", "E minor");
+  EXPECT_EQ(boxes.size(), 1);
+  EXPECT_EQ(column(*window, W::COL_NAME), QStringList({"a.als"}));
 }
 
 TEST_F(RowsTest, FailedInPlaceEditWarnsInTheWindowsLanguageAndShowsTheStoredValue) {
