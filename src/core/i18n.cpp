@@ -148,6 +148,15 @@ const QHash<QString, QString> ZH_TRANSLATIONS = {
                     "\n\n要切换到它吗？你对标签和快捷选择类别的修改不会应用到它。")},
     {QStringLiteral("The database could not be moved and stays where it was.\n\n{error}"),
      QStringLiteral("无法移动数据库，数据库仍留在原位置。\n\n{error}")},
+    // Row editing on Linux desktops and the guards against losing an edit.
+    {QStringLiteral("Show in File Manager"), QStringLiteral("在文件管理器中显示")},
+    {QStringLiteral("Discard the unsaved changes to these notes?"),
+     QStringLiteral("放弃对这些备注的未保存修改？")},
+    {QStringLiteral("Discard"), QStringLiteral("放弃")},
+    {QStringLiteral("Keep Editing"), QStringLiteral("继续编辑")},
+    {QStringLiteral("The change could not be saved. The catalogue may be busy with a sync or an "
+                    "analysis, or the project is no longer in it."),
+     QStringLiteral("无法保存更改。数据库可能正忙于同步或分析，或该工程已不在数据库中。")},
 };
 
 QString translate(const QString& text, const QString& language, const QVariantMap& values) {

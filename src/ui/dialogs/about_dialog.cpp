@@ -1,6 +1,5 @@
 #include "ui/dialogs/about_dialog.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -9,6 +8,7 @@
 #include "core/config.h"
 #include "core/daw_registry.h"
 #include "ui/dialogs/message_box.h"
+#include "ui/platform/platform_tools.h"
 
 namespace tracknook {
 
@@ -24,7 +24,7 @@ const char* const ABOUT_DIALOG_STYLE =
 
 AboutDialog::AboutDialog(TranslateFn translate, QWidget* parent)
     : QDialog(parent),
-      open_url([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+      open_url([](const QUrl& url) { return tracknook::open_url(url.toString()); }),
       translate_text(std::move(translate)) {
   const auto tr = [this](const char* text, const QVariantMap& values = {}) {
     return translate_text(QString::fromUtf8(text), values);

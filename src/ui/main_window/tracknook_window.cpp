@@ -24,6 +24,7 @@
 #include "core/updater/update_worker.h"
 #include "core/version.h"
 #include "ui/dialogs/folders_dialog.h"
+#include "ui/platform/platform_tools.h"
 #include "ui/ui_styles.h"
 #include "ui/widgets/footer_icon_button.h"
 #include "ui/widgets/hover_marquee_delegate.h"
@@ -47,6 +48,7 @@ const int COLUMN_WIDTHS[TrackNookWindow::COLUMN_COUNT] = {44, 92, 0, 135, 64, 68
 
 TrackNookWindow::TrackNookWindow(const AppConfig& app_config, QWidget* parent)
     : QMainWindow(parent), config(app_config) {
+  open_download_page = open_url;
   const QString stored_language = QSettings(SETTINGS_ORGANIZATION, config.ui_settings_key)
                                       .value(QStringLiteral("language"), QStringLiteral("en"))
                                       .toString();
@@ -286,7 +288,10 @@ void TrackNookWindow::_build_table() {
   connect(header, &QHeaderView::sectionClicked, this, &TrackNookWindow::on_sort_column_clicked);
   connect(header, &QHeaderView::sectionMoved, this, &TrackNookWindow::_on_table_section_moved);
   connect(table, &MarqueeTableWidget::resized, this, &TrackNookWindow::_position_empty_state);
-  // Row clicks, the context menu and in-place edits are wired with the row actions.
+  connect(table, &QWidget::customContextMenuRequested, this, &TrackNookWindow::show_context_menu);
+  connect(table, &QTableWidget::itemClicked, this, &TrackNookWindow::on_item_click);
+  connect(table, &QTableWidget::itemDoubleClicked, this, &TrackNookWindow::on_double_click);
+  connect(table, &QTableWidget::itemChanged, this, &TrackNookWindow::update_cell_to_db);
 
   _build_empty_state();
 }

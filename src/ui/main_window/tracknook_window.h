@@ -20,10 +20,14 @@
 #include "core/updater/update_info.h"
 #include "ui/translate_fn.h"
 
+class QAction;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
+class QTableWidgetItem;
 class QThread;
 class QTimer;
 class QMessageBox;
@@ -31,6 +35,7 @@ class QVBoxLayout;
 
 namespace tracknook {
 
+class Connection;
 class FooterIconButton;
 class HoverMarqueeDelegate;
 class MarqueeTableWidget;
@@ -102,7 +107,7 @@ class TrackNookWindow : public QMainWindow {
         return check_for_update(app_id, current_version, options);
       };
   UpdateCheckOptions update_check_options;
-  std::function<bool(const QString& url)> open_download_page;
+  std::function<bool(const QString& url)> open_download_page;  // set to open_url by the window
 
   // Settings, CSV export and About (settings_and_about.cpp, csv_export.cpp).
   void open_settings();
@@ -219,6 +224,46 @@ class TrackNookWindow : public QMainWindow {
   // The error that ended the running batch, if any; reported instead of the completion notice.
   std::optional<QString> _analysis_error;
   QTimer* _update_check_timer = nullptr;
+
+  // Row editing and menus (row_actions.cpp, row_edits.cpp).
+ public:
+  void on_item_click(QTableWidgetItem* item);
+  void on_double_click(QTableWidgetItem* item);
+  void update_cell_to_db(QTableWidgetItem* item);
+  void show_single_field_menu(QTableWidgetItem* item, const QString& field,
+                              const QStringList& options);
+  void update_project_field(const QString& path, const QString& field, const QString& value);
+  void show_context_menu(const QPoint& pos);
+  void batch_update_field(const QStringList& paths, const QString& field, const QString& value);
+  void batch_update_favorite(const QStringList& paths, int value);
+  void restore_before_last_analysis(const QStringList& paths);
+  void clear_analysis_results(const QStringList& paths);
+  void show_notes(const QString& path);
+  // False when the notes were not stored (the user has been told).
+  bool save_notes(const QString& path, const QString& notes);
+  void set_favorite(const QString& path, int value);
+
+  // Every menu and modal box of the row actions runs through these two; tests replace them to
+  // answer without a nested event loop.
+  std::function<QAction*(QMenu& menu, const QPoint& global_pos)> run_menu =
+      [](QMenu& menu, const QPoint& global_pos) { return _exec_menu(menu, global_pos); };
+  std::function<int(QDialog& dialog)> run_dialog = [](QDialog& dialog) {
+    return _exec_dialog(dialog);
+  };
+
+ private:
+  static QAction* _exec_menu(QMenu& menu, const QPoint& global_pos);
+  static int _exec_dialog(QDialog& dialog);
+  void _show_bpm_menu(QTableWidgetItem* item);
+  void _correct_bpm(const QString& path, const QString& new_bpm);
+  void _input_bpm(const QString& path, const QString& current_bpm);
+  QPoint _below_cell(QTableWidgetItem* item) const;
+  // Runs one write transaction returning the number of changed rows. A failure (an error, or no
+  // row changed) is shown in a warning box over parent and gives false.
+  bool _store(const std::function<int(Connection&)>& write, QWidget* parent = nullptr);
+  void _warn_not_saved(QWidget* parent);
+  // Shows the stored value in an edited cell again; false when the project has no row.
+  bool _show_cell_stored_value(QTableWidgetItem* item, const char* field);
 };
 
 }  // namespace tracknook

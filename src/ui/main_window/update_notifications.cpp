@@ -1,15 +1,14 @@
 // The update check: once after start-up and from the footer button, the button's look, the
 // release dialog and, for a check the user asked for, a message for every outcome.
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
-#include <QUrl>
 
 #include "core/updater/update_worker.h"
 #include "core/version.h"
 #include "ui/main_window/tracknook_window.h"
+#include "ui/platform/platform_tools.h"
 #include "ui/widgets/footer_icon_button.h"
 
 namespace tracknook {
@@ -115,8 +114,7 @@ void TrackNookWindow::_show_update_dialog(const UpdateInfo& info) {
 
   // A required update has no other answer: however its dialog is closed, the page opens.
   if (!info.force_update() && box.clickedButton() != update_now) return;
-  const bool opened = open_download_page ? open_download_page(info.url())
-                                         : QDesktopServices::openUrl(QUrl(info.url()));
+  const bool opened = open_download_page(info.url());
   if (!opened) {
     QMessageBox failed(QMessageBox::Warning, tr_(QStringLiteral("Update Check Failed")),
                        tr_(QStringLiteral("Could not open the download page.")), QMessageBox::Ok,
