@@ -10,3 +10,13 @@ foreach(test audio_analysis_process_test audio_analyze_worker_test)
       FAKE_ANALYSIS_CHILD="$<TARGET_FILE:fake_analysis_child>")
   endif()
 endforeach()
+
+# A real sync or analysis batch in a process of its own, for the tests that kill it midway.
+add_executable(catalogue_writer_child audio/catalogue_writer_child.cpp)
+target_link_libraries(catalogue_writer_child PRIVATE tracknook_audio)
+if(TARGET audio_crash_consistency_test)
+  add_dependencies(audio_crash_consistency_test catalogue_writer_child fake_analysis_child)
+  target_compile_definitions(audio_crash_consistency_test PRIVATE
+    CATALOGUE_WRITER_CHILD="$<TARGET_FILE:catalogue_writer_child>"
+    FAKE_ANALYSIS_CHILD="$<TARGET_FILE:fake_analysis_child>")
+endif()
