@@ -10,6 +10,7 @@ packages=(
   libfftw3-dev libsqlitecpp-dev libsqlite3-dev libicu-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-wqy-microhei fonts-liberation2 ffmpeg openssl
+  clang libclang-rt-dev llvm
 )
 
 missing=()
