@@ -10,7 +10,7 @@ packages=(
   libfftw3-dev libplist-dev zlib1g-dev libsqlitecpp-dev libsqlite3-dev libicu-dev libssl-dev
   libseccomp-dev libgtest-dev libgmock-dev libbenchmark-dev libcsv-dev
   xvfb xauth fonts-wqy-microhei fonts-liberation2 ffmpeg openssl
-  dbus-daemon
+  dbus-daemon clang libclang-rt-dev llvm
 )
 
 missing=()

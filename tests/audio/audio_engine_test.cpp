@@ -114,20 +114,39 @@ TEST_F(AnalyzeAudioTest, BpmInTheFileNameIsTakenAsWritten) {
 }
 
 TEST_F(AnalyzeAudioTest, SilenceGivesCMinorWithoutError) {
-  const QString file = path("silence.wav");
-  ASSERT_NO_FATAL_FAILURE(write_mono_wav(file, std::vector<float>(10 * CD_RATE, 0.0f)));
-  const auto [result, output] = analyze(file);
-  EXPECT_EQ(result.key, "C Min");
-  EXPECT_NE(result.bpm, ANALYSIS_ERROR);
-  EXPECT_EQ(output.find("[!]"), std::string::npos) << output;
+  // Ten seconds, and the shortest length that is still analysed.
+  for (const std::size_t samples : {std::size_t(10 * CD_RATE), std::size_t(CD_RATE)}) {
+    SCOPED_TRACE(samples);
+    const QString file = path(QStringLiteral("silence %1.wav").arg(samples));
+    ASSERT_NO_FATAL_FAILURE(write_mono_wav(file, std::vector<float>(samples, 0.0f)));
+    const auto [result, output] = analyze(file);
+    EXPECT_EQ(result.key, "C Min");
+    EXPECT_NE(result.bpm, ANALYSIS_ERROR);
+    EXPECT_EQ(output.find("[!]"), std::string::npos) << output;
+  }
 }
 
-// A corrupt file gives the error pair and one error line, even when its name states a BPM.
-TEST_F(AnalyzeAudioTest, UnreadableFileGivesTheErrorPairAndOneLine) {
+// A corrupt file, or one with too little audio for a tempo or a key, gives the error pair and one
+// error line, even when its name states a BPM.
+TEST_F(AnalyzeAudioTest, UnreadableOrNearEmptyFileGivesTheErrorPairAndOneLine) {
   const QString corrupt = path("Beat 128bpm.wav");
   ASSERT_NO_FATAL_FAILURE(write_bytes(corrupt, QByteArray("RIFF\x10\0\0\0WAVEjunkjunkjunk", 24)));
-  const QString missing = path("missing 100bpm.mp3");
-  for (const QString& file : {corrupt, missing}) {
+  // Each file with a word its error line must hold; an empty word: any reason.
+  QList<std::pair<QString, std::string>> files = {{corrupt, ""}, {path("missing 100bpm.mp3"), ""}};
+  const struct {
+    const char* name;
+    std::size_t samples;
+  } short_files[] = {{"empty 120bpm.wav", 0},
+                     {"one sample 120bpm.wav", 1},
+                     {"eight samples.wav", 8},
+                     {"just under a second.wav", CD_RATE * 99 / 100}};
+  const std::vector<float> tone = sine(440.0, 1.0);
+  for (const auto& s : short_files) {
+    files.append({path(s.name), s.samples == 0 ? "" : "too short"});
+    ASSERT_NO_FATAL_FAILURE(write_mono_wav(
+        files.back().first, std::vector<float>(tone.begin(), tone.begin() + s.samples)));
+  }
+  for (const auto& [file, reason] : files) {
     SCOPED_TRACE(file.toStdString());
     const auto [result, output] = analyze(file);
     EXPECT_EQ(result, (AnalysisResult{ANALYSIS_ERROR, ANALYSIS_ERROR}));
@@ -137,6 +156,7 @@ TEST_F(AnalyzeAudioTest, UnreadableFileGivesTheErrorPairAndOneLine) {
     EXPECT_EQ(rest.rfind("[!] Analyze Error: ", 0), 0u) << output;
     EXPECT_GT(rest.size(), std::string("[!] Analyze Error: \n").size());
     EXPECT_EQ(rest.find('\n'), rest.size() - 1) << output;
+    EXPECT_NE(rest.find(reason), std::string::npos) << rest;
   }
 }
 

@@ -27,3 +27,13 @@ if(TARGET audio_analysis_containment_test AND TARGET PkgConfig::SECCOMP)
   # The test gives one thread a filter of its own to stand for a kernel without the sandbox.
   target_link_libraries(audio_analysis_containment_test PRIVATE PkgConfig::SECCOMP)
 endif()
+
+# A real sync or analysis batch in a process of its own, for the tests that kill it midway.
+add_executable(catalogue_writer_child audio/catalogue_writer_child.cpp)
+target_link_libraries(catalogue_writer_child PRIVATE tracknook_audio)
+if(TARGET audio_crash_consistency_test)
+  add_dependencies(audio_crash_consistency_test catalogue_writer_child fake_analysis_child)
+  target_compile_definitions(audio_crash_consistency_test PRIVATE
+    CATALOGUE_WRITER_CHILD="$<TARGET_FILE:catalogue_writer_child>"
+    FAKE_ANALYSIS_CHILD="$<TARGET_FILE:fake_analysis_child>")
+endif()

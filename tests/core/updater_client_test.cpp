@@ -1,5 +1,6 @@
 // The update client against a real HTTPS server on 127.0.0.1, with a test CA made at start.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -17,6 +18,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -122,6 +124,9 @@ struct ReceivedRequest {
 
 // The whole raw HTTP answer; an empty one means "never answer".
 using Handler = std::function<QByteArray(const ReceivedRequest&)>;
+// Takes over the connection after the request, for answers that arrive over time. Runs on the
+// server's thread; the socket lives until the client goes away.
+using Responder = std::function<void(QTcpSocket*, const ReceivedRequest&)>;
 
 QByteArray http_answer(int status, const std::optional<QByteArray>& content_type,
                        const QByteArray& body, const QByteArray& extra_headers = {}) {
@@ -136,7 +141,16 @@ QByteArray http_answer(int status, const std::optional<QByteArray>& content_type
 // served. Reads one request per connection, records it and answers with the handler's bytes.
 class TestHttpsServer {
  public:
-  TestHttpsServer(const QSslConfiguration& tls, Handler handler) : handler_(std::move(handler)) {
+  TestHttpsServer(const QSslConfiguration& tls, Handler handler)
+      : TestHttpsServer(tls, Responder([handler](QTcpSocket* socket, const ReceivedRequest& r) {
+                          const QByteArray answer = handler(r);
+                          if (answer.isEmpty()) return;  // keep the connection open and silent
+                          socket->write(answer);
+                          socket->disconnectFromHost();
+                        })) {}
+
+  TestHttpsServer(const QSslConfiguration& tls, Responder responder)
+      : responder_(std::move(responder)) {
     host_->moveToThread(&thread_);
     thread_.start();
     QMetaObject::invokeMethod(
@@ -193,17 +207,14 @@ class TestHttpsServer {
         QMutexLocker lock(&mutex_);
         requests_.append(request);
       }
-      const QByteArray answer = handler_(request);
-      if (answer.isEmpty()) return;  // keep the connection open and silent
-      socket->write(answer);
-      socket->disconnectFromHost();
+      responder_(socket, request);
     };
     QObject::connect(socket, &QIODevice::readyRead, socket, read);
     QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
     if (socket->bytesAvailable() > 0) read();
   }
 
-  Handler handler_;
+  Responder responder_;
   QThread thread_;
   std::unique_ptr<QObject> host_ = std::make_unique<QObject>();
   quint16 port_ = 0;
@@ -377,6 +388,33 @@ TEST_F(UpdaterClient, AnswersAreJudgedStrictly) {
       {"not UTF-8", Kind::None, {}, 200, "application/json", "{\"releaseNotes\":\"caf\xE9\"}"},
       {"not JSON", Kind::None, {}, 200, "application/json", "{\"latestVersion\":"},
       {"empty body", Kind::None, {}, 200, "application/json", ""},
+      {"byte-order mark",
+       Kind::None,
+       {},
+       200,
+       "application/json",
+       "\xEF\xBB\xBF" + json(valid_release())},
+      {"404 release_not_found after a byte-order mark",
+       Kind::None,
+       {},
+       404,
+       "application/json",
+       "\xEF\xBB\xBF" + not_found},
+      // The body limit (64 KiB here): white space around the object counts as body.
+      {"body just under the limit",
+       Kind::Release,
+       {},
+       200,
+       "application/json",
+       json(valid_release()) + QByteArray(64 * 1024 - json(valid_release()).size(), ' '),
+       [](UpdateCheckOptions& o) { o.max_body_bytes = 64 * 1024; }},
+      {"body one byte over the limit",
+       Kind::None,
+       {},
+       200,
+       "application/json",
+       json(valid_release()) + QByteArray(64 * 1024 + 1 - json(valid_release()).size(), ' '),
+       [](UpdateCheckOptions& o) { o.max_body_bytes = 64 * 1024; }},
       // Edition.
       {"another app_id", Kind::None, set("app_id", "tracknook-pro")},
       {"empty app_id", Kind::None, set("app_id", "")},
@@ -455,6 +493,7 @@ TEST_F(UpdaterClient, AnswersAreJudgedStrictly) {
       // Timestamps.
       {"time without offset", Kind::None, set("publishedAt", "2025-05-01T12:00:00")},
       {"date alone", Kind::None, set("publishedAt", "2025-05-01")},
+      {"time followed by a line break", Kind::None, set("publishedAt", "2025-05-01T10:00:00Z\n")},
       {"time in Z",
        Kind::Release,
        set("publishedAt", "2025-05-01T10:00:00Z"),
@@ -637,6 +676,12 @@ TEST_F(UpdaterClient, RedirectsAreFollowedButNeverToPlainHttp) {
   ASSERT_EQ(server.requests().size(), 2);
   EXPECT_EQ(server.requests()[1].target, "/moved");
 
+  TestHttpsServer circular(certificates_->server_config("server"), [](const ReceivedRequest&) {
+    return http_answer(302, {}, {}, "Location: /again\r\n");
+  });
+  EXPECT_EQ(kind_of(check_for_update("tracknook", "1.1.0", options_for(circular))), Kind::None);
+  EXPECT_EQ(circular.requests().size(), 11);  // the first request and ten redirects
+
   // The plain-http target is a listening port, so only the refusal can stop the client.
   QTcpServer plain;
   ASSERT_TRUE(plain.listen(QHostAddress::LocalHost));
@@ -674,6 +719,65 @@ TEST_F(UpdaterClient, SilentOrBrokenServerGivesNoneWithinTheTimeout) {
     EXPECT_LT(clock.elapsed(), 3000) << base.toStdString();
   }
   EXPECT_EQ(silent.requests().size(), 1);
+}
+
+// Writes `head`, then `chunk` every `interval` for as long as the client listens, never letting
+// more than a little wait in the socket: a server that floods or trickles.
+Responder stream(QByteArray head, QByteArray chunk, std::chrono::milliseconds interval) {
+  return [head, chunk, interval](QTcpSocket* socket, const ReceivedRequest&) {
+    socket->write(head);
+    auto* timer = new QTimer(socket);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, chunk] {
+      if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 256 * 1024)
+        socket->write(chunk);
+    });
+    timer->start(interval);
+  };
+}
+
+// The peak resident memory of this process so far, in bytes.
+qint64 peak_memory() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return qint64(usage.ru_maxrss) * 1024;
+}
+
+TEST_F(UpdaterClient, FloodedOrTrickledAnswerGivesNoneWithinTheDeadline) {
+  const QByteArray json_head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+  const QByteArray padding_lines =
+      QByteArray("X-Padding: " + QByteArray(1000, 'a') + "\r\n").repeated(64);
+  const QByteArray chunked_part = "10000\r\n" + QByteArray(0x10000, ' ') + "\r\n";
+  const struct {
+    const char* name;
+    QByteArray head;
+    QByteArray chunk;
+    std::chrono::milliseconds interval;
+  } cases[] = {
+      {"endless body", json_head + "\r\n{\"releaseNotes\":\"", QByteArray(0x10000, 'a'), 1ms},
+      {"endless chunked body", json_head + "Transfer-Encoding: chunked\r\n\r\n", chunked_part, 1ms},
+      {"announced length over the limit", json_head + "Content-Length: 100000000000\r\n\r\n",
+       QByteArray(0x10000, ' '), 1ms},
+      {"endless header lines", json_head, padding_lines, 1ms},
+      {"one endless header", json_head + "X-Padding: ", QByteArray(0x10000, 'a'), 1ms},
+      {"body trickled a byte at a time", json_head + "Content-Length: 1000\r\n\r\n", " ", 200ms},
+      {"headers trickled a byte at a time", "HTTP/1.1 200 OK\r\nX-Slow: ", "a", 200ms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHttpsServer server(certificates_->server_config("server"),
+                           stream(c.head, c.chunk, c.interval));
+    UpdateCheckOptions options = options_for(server);
+    options.timeout = 1s;
+    options.deadline = 3s;
+    const qint64 memory_before = peak_memory();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(kind_of(check_for_update("tracknook", "1.1.0", options)), Kind::None);
+    EXPECT_LT(clock.elapsed(), 6000);
+    // A peak is only ever raised, so this bounds what the check held beyond any earlier peak:
+    // without limits each of these floods reaches hundreds of megabytes within the deadline.
+    EXPECT_LT(peak_memory() - memory_before, 50 * 1024 * 1024);
+  }
 }
 
 TEST_F(UpdaterClient, PlainHttpServiceAddressIsNeverAsked) {

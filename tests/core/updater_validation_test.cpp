@@ -93,11 +93,13 @@ TEST(UpdaterValidation, TimestampNeedsDateTimeAndOffset) {
             ten_utc.addMSecs(123));
 
   for (const char* refused : {
-           "2025-05-01T12:00:00",        // no offset
-           "2025-05-01",                 // a date alone
-           "2025-05-01Z",                // a date alone, with offset
-           " 2025-05-01T10:00:00Z",      // surrounding white space
-           "2025-05-01T10:00:00Z ",      //
+           "2025-05-01T12:00:00",     // no offset
+           "2025-05-01",              // a date alone
+           "2025-05-01Z",             // a date alone, with offset
+           " 2025-05-01T10:00:00Z",   // surrounding white space
+           "2025-05-01T10:00:00Z ",   //
+           "2025-05-01T10:00:00Z\n",  // "$" alone matches before a final line break
+           "2025-05-01T10:00:00+02:00\n",
            "2025-02-30T10:00:00Z",       // no such day
            "2025-05-01T24:00:00Z",       // no such hour
            "2025-05-01T10:00:00+24:00",  // no such offset

@@ -1,12 +1,8 @@
 #include "core/updater/update_client.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslSocket>
@@ -14,9 +10,9 @@
 #include <QUrl>
 #include <exception>
 #include <limits>
-#include <memory>
 
 #include "core/database/resource_path.h"
+#include "core/updater/https_get.h"
 #include "core/updater/update_validation.h"
 
 namespace tracknook {
@@ -51,6 +47,8 @@ QString strip_trailing_dots(QString host) {
 }
 
 std::optional<QJsonValue> parse_json_utf8(const QByteArray& body) {
+  // JSON text carries no byte-order mark; the decoder below would drop one without a word.
+  if (body.startsWith("\xEF\xBB\xBF")) return std::nullopt;
   // Strict UTF-8 first: the JSON reader alone would let broken bytes outside strings decide.
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString text = decoder.decode(body);
@@ -68,38 +66,21 @@ bool is_release_not_found(const QJsonObject& data) {
 }
 
 // Sends one GET and waits for the final answer, redirects followed; none on any failure to reach
-// the service or to read its answer.
+// the service or to read its answer within the options' limits of time and size.
 std::optional<HttpAnswer> fetch(const QUrl& url, const QString& current_version,
-                                const QSslConfiguration& tls, std::chrono::milliseconds timeout) {
-  QNetworkAccessManager manager;
-  QNetworkRequest request(url);
-  request.setSslConfiguration(tls);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::NoLessSafeRedirectPolicy);
-  // Restarts whenever bytes move, so it bounds the connect and every wait for data.
-  request.setTransferTimeout(static_cast<int>(timeout.count()));
-  request.setRawHeader("Accept", "application/json");
-  request.setRawHeader("User-Agent", "TrackNook-Update/" + current_version.trimmed().toUtf8());
-
-  std::unique_ptr<QNetworkReply> reply(manager.get(request));
-  if (!reply->isFinished()) {
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-  }
-
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid()) return std::nullopt;
-  HttpAnswer answer;
-  answer.status = status.toInt();
-  // Qt reports an error status as an error too. Only a 404's body can still mean "no release";
-  // every other error (a broken exchange, a time-out, another error status) gives none.
-  const bool not_found =
-      reply->error() == QNetworkReply::ContentNotFoundError && answer.status == 404;
-  if (reply->error() != QNetworkReply::NoError && !not_found) return std::nullopt;
-  answer.content_type = reply->rawHeader("Content-Type");
-  answer.body = reply->readAll();
-  return answer;
+                                const QSslConfiguration& tls, const UpdateCheckOptions& options) {
+  HttpsGetLimits limits;
+  limits.timeout = options.timeout;
+  limits.deadline = options.deadline;
+  limits.answer.max_body_bytes = options.max_body_bytes;
+  const std::optional<HttpsAnswer> answer =
+      https_get(url,
+                {{"Accept", "application/json"},
+                 {"User-Agent", "TrackNook-Update/" + current_version.trimmed().toUtf8()}},
+                tls, limits);
+  if (!answer) return std::nullopt;
+  return HttpAnswer{
+      .status = answer->status, .content_type = answer->content_type, .body = answer->body};
 }
 
 }  // namespace
@@ -114,7 +95,8 @@ QString update_url(const QString& base_url) {
 
 std::optional<VersionTuple> _version_tuple(const QJsonValue& value) {
   if (!value.isString()) return std::nullopt;
-  static const QRegularExpression semver(QStringLiteral("^[vV]?([0-9]+)\\.([0-9]+)\\.([0-9]+)$"));
+  static const QRegularExpression semver(
+      QRegularExpression::anchoredPattern(QStringLiteral("[vV]?([0-9]+)\\.([0-9]+)\\.([0-9]+)")));
   const QRegularExpressionMatch match = semver.match(value.toString().trimmed());
   if (!match.hasMatch()) return std::nullopt;
   VersionTuple result{};
@@ -145,10 +127,11 @@ std::optional<QDateTime> _parse_timestamp(const QJsonValue& value) {
   if (!value.isString()) return std::nullopt;
   const QString text = value.toString();
   // Extended form: date, "T" (or a space), hours and minutes, optional seconds and fraction, then
-  // "Z" or an offset "+HH:MM".
-  static const QRegularExpression form(
-      QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})[T ]([0-9]{2}):([0-9]{2})"
-                     "(?::([0-9]{2})(?:\\.([0-9]{1,9}))?)?(?:(Z)|([+-])([0-9]{2}):([0-9]{2}))$"));
+  // "Z" or an offset "+HH:MM". Anchored to the whole text: "$" alone would let a final line
+  // break through.
+  static const QRegularExpression form(QRegularExpression::anchoredPattern(
+      QStringLiteral("([0-9]{4})-([0-9]{2})-([0-9]{2})[T ]([0-9]{2}):([0-9]{2})"
+                     "(?::([0-9]{2})(?:\\.([0-9]{1,9}))?)?(?:(Z)|([+-])([0-9]{2}):([0-9]{2}))")));
   const QRegularExpressionMatch m = form.match(text);
   if (!m.hasMatch()) return std::nullopt;
   const auto number = [&m](int group) { return m.capturedView(group).toInt(); };
@@ -370,7 +353,7 @@ UpdateResult check_for_update(const QString& app_id, const QString& current_vers
     const std::optional<QSslConfiguration> tls = _ssl_context(options.ca_bundle_path);
     if (!tls) return std::monostate();
 
-    const std::optional<HttpAnswer> answer = fetch(url, current_version, *tls, options.timeout);
+    const std::optional<HttpAnswer> answer = fetch(url, current_version, *tls, options);
     if (!answer) return std::monostate();
     return _evaluate_answer(request, *answer);
   } catch (const std::exception&) {

@@ -16,6 +16,10 @@ namespace tracknook {
 struct UpdateCheckOptions {
   // Time allowed for connecting and for each wait for data.
   std::chrono::milliseconds timeout = std::chrono::seconds(8);
+  // Time allowed for the whole check, however steadily the bytes arrive; past it, none.
+  std::chrono::milliseconds deadline = std::chrono::seconds(30);
+  // The largest answer body read; a longer one gives none. A real answer is a few kilobytes.
+  qint64 max_body_bytes = qint64(1) << 20;
   QString platform_name = SUPPORTED_PLATFORM;
   // Empty: current_architecture().
   QString architecture;
@@ -37,8 +41,8 @@ struct UpdateCheckOptions {
 QString update_url(const QString& base_url = PUBLIC_SERVICE_BASE_URL);
 
 // Asks the service whether a release exists for this edition and machine. Blocks the calling
-// thread (it runs a local event loop) for at most the time-outs. Never throws: every failure of
-// transport, form, compatibility or trust gives none (`std::monostate`).
+// thread (it runs a local event loop) for at most `options.deadline`. Never throws: every failure
+// of transport, form, compatibility or trust gives none (`std::monostate`).
 UpdateResult check_for_update(const QString& app_id, const QString& current_version,
                               const UpdateCheckOptions& options = {});
 

@@ -179,9 +179,12 @@ void TrackNookWindow::refresh_table() {
   int filled = 0;
   QHash<QString, int> daw_counts;
   try {
-    const auto [sql, parameters] =
+    // Named members rather than a structured binding: clang before 16 cannot capture those.
+    const auto query_and_parameters =
         project_query(term, filtered ? filter_column_for_kind(quick_selector_kind) : nullptr,
                       quick_filter, favorites_button->isChecked());
+    const std::string& sql = query_and_parameters.first;
+    const std::vector<QString>& parameters = query_and_parameters.second;
     open_db(get_db_path(config), [&](Connection& conn) {
       SQLite::Statement count = conn.prepare("SELECT COUNT(*) FROM projects");
       if (count.executeStep()) total = count.getColumn(0).getInt();

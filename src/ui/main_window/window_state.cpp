@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "core/database/option_labels.h"
+#include "ui/main_window/column_order.h"
 #include "ui/main_window/tracknook_window.h"
 #include "ui/widgets/marquee_table_widget.h"
 
@@ -27,25 +28,6 @@ bool is_scale_change(QEvent::Type type) {
   if (type == QEvent::DevicePixelRatioChange) return true;
 #endif
   return type == QEvent::ScreenChangeInternal;
-}
-
-// A stored column order: a permutation of 0..count-1 that keeps ★, DAW and Name first.
-std::optional<QList<int>> parse_column_order(const QString& stored, int count) {
-  QList<int> order;
-  for (const QString& piece : stored.split(u',', Qt::SkipEmptyParts)) {
-    bool ok = false;
-    const int index = piece.toInt(&ok);
-    if (!ok) return std::nullopt;
-    order << index;
-  }
-  if (order.size() != count) return std::nullopt;
-  QList<bool> seen(count, false);
-  for (int index : order) {
-    if (index < 0 || index >= count || seen[index]) return std::nullopt;
-    seen[index] = true;
-  }
-  if (order[0] != 0 || order[1] != 1 || order[2] != 2) return std::nullopt;
-  return order;
 }
 
 }  // namespace
