@@ -2,12 +2,16 @@
 // asks for, the button's look, and the release dialog. The service's answers are injected.
 #include <SQLiteCpp/Database.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStyle>
 #include <atomic>
 
 #include "core/updater/update_worker.h"
 #include "main_window_fixture.h"
 #include "message_box_watcher.h"
+#include "support/test_https_server.h"
 
 namespace tracknook::test {
 namespace {
@@ -28,13 +32,15 @@ UpdateResult release(const QString& version, bool newer, bool required = false,
 class UpdateNotificationsTest : public MainWindowTest {
  protected:
   // A window whose checks answer `result`, and whose download pages are only recorded.
+  // The seams are set before the event loop runs, so the check 2 s after start always uses them.
   std::unique_ptr<TrackNookWindow> open_checking_window(UpdateResult result) {
-    auto window = open_window();
+    auto window = std::make_unique<TrackNookWindow>(TRACKNOOK_CONFIG);
     answer(*window, std::move(result));
     window->open_download_page = [this](const QString& url) {
       opened << url;
       return page_opens;
     };
+    wait_for_sync(*window);
     return window;
   }
 
@@ -226,6 +232,42 @@ TEST_F(UpdateNotificationsTest, NoCheckStartsOnceACloseIsRequested) {
   EXPECT_EQ(calls, 0);
   lock.exec("ROLLBACK");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+}
+
+TEST_F(UpdateNotificationsTest, TheAutomaticCheckAsksTheServiceOverHttpsAndShowsItsRelease) {
+  TestCertificates certificates;
+  ASSERT_TRUE(certificates.error().isEmpty()) << certificates.error().toStdString();
+  const QJsonObject answer{
+      {"app_id", TRACKNOOK_CONFIG.app_id},
+      {"latestVersion", "v9.0.0"},
+      {"downloadUrl", "https://downloads.tracknook.test/TrackNook-9.0.0.dmg"},
+      {"releaseNotes", "Faster scans."},
+      {"forceUpdate", false},
+      {"minimumVersion", "1.0.0"},
+      {"publishedAt", "2026-05-01T12:00:00+02:00"},
+      {"platform", "macos"},
+      {"channel", "stable"},
+      {"architectures", QJsonArray{"arm64", "x86_64"}},
+      {"minimumOS", "15.0"},
+  };
+  TestHttpsServer server(certificates.server_config("server"), [&](const ReceivedRequest&) {
+    return http_answer(200, "application/json", QJsonDocument(answer).toJson());
+  });
+
+  auto window = std::make_unique<TrackNookWindow>(TRACKNOOK_CONFIG);
+  window->update_check_options.base_url = server.url("/api/v1");
+  window->update_check_options.ca_bundle_path = certificates.ca_bundle();
+  window->update_check_options.allowed_download_host_suffixes = {"tracknook.test"};
+  window->update_check_options.platform_name = "macos";
+  window->update_check_options.architecture = "x86_64";
+  window->update_check_options.os_version = QString("15.1");
+  window->update_check_options.channel = "stable";
+  MessageBoxWatcher boxes;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shows_update(*window); }, 20000));
+  EXPECT_EQ(window->update_button->toolTip(), "Update Available: V9.0.0");
+  EXPECT_EQ(server.requests().size(), 1);
+  EXPECT_TRUE(boxes.seen.isEmpty());
+  wait_for_sync(*window);
 }
 
 }  // namespace
