@@ -1,0 +1,14 @@
+// The tempo a project file states: any input gives a tempo, none, or ProjectFileError.
+#include "audio/flp_tempo.h"
+#include "audio/stated_values.h"
+#include "fuzz_input.h"
+
+using namespace tracknook;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  try {
+    flp_tempo_from_bytes(fuzz::bytes(data, size));
+  } catch (const ProjectFileError&) {
+  }
+  return 0;
+}
