@@ -11,6 +11,7 @@ packages=(
   libseccomp-dev libgtest-dev libgmock-dev libbenchmark-dev libcsv-dev
   xvfb xauth fonts-wqy-microhei fonts-liberation2 ffmpeg openssl
   dbus-daemon
+  dpkg-dev file imagemagick desktop-file-utils
 )
 
 missing=()

@@ -6,3 +6,6 @@ scripts/build.sh
 scripts/check-format.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+# The Debian package: its file list, desktop entry and resources found from another folder.
+scripts/check-package.sh

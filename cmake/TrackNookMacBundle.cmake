@@ -1,0 +1,1 @@
+message(STATUS "macOS bundle settings not written yet")
