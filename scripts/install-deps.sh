@@ -12,6 +12,7 @@ packages=(
   xvfb xauth fonts-wqy-microhei fonts-liberation2 ffmpeg openssl
   dbus-daemon
   dpkg-dev file imagemagick desktop-file-utils
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
 )
 
 missing=()

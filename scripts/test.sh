@@ -9,3 +9,6 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 # The Debian package: its file list, desktop entry and resources found from another folder.
 scripts/check-package.sh
+
+# The Windows-only code, compiled with mingw-w64 against the Qt and library headers.
+scripts/check-windows-compile.sh
