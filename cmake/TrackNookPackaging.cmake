@@ -21,11 +21,17 @@ endif()
 
 # The version shown in the window must be the one the package carries.
 file(STRINGS "${PROJECT_SOURCE_DIR}/src/core/version.h" version_lines
-     REGEX "inline const QString (APP|BUILD)_VERSION")
+     REGEX "inline const QString (APP|BUILD|MIN_MACOS)_VERSION")
 string(REGEX MATCH "APP_VERSION = QStringLiteral\\(\"([^\"]+)\"\\)" _ "${version_lines}")
 set(TRACKNOOK_APP_VERSION "${CMAKE_MATCH_1}")
 string(REGEX MATCH "BUILD_VERSION = QStringLiteral\\(\"([^\"]+)\"\\)" _ "${version_lines}")
 set(TRACKNOOK_BUILD_VERSION "${CMAKE_MATCH_1}")
+string(REGEX MATCH "MIN_MACOS_VERSION = QStringLiteral\\(\"([^\"]+)\"\\)" _ "${version_lines}")
+set(TRACKNOOK_MIN_MACOS_VERSION "${CMAKE_MATCH_1}")
+if(NOT TRACKNOOK_MIN_MACOS_VERSION STREQUAL CMAKE_OSX_DEPLOYMENT_TARGET)
+  message(FATAL_ERROR "MIN_MACOS_VERSION in src/core/version.h (${TRACKNOOK_MIN_MACOS_VERSION}) "
+                      "differs from CMAKE_OSX_DEPLOYMENT_TARGET (${CMAKE_OSX_DEPLOYMENT_TARGET})")
+endif()
 if(NOT TRACKNOOK_APP_VERSION STREQUAL PROJECT_VERSION)
   message(FATAL_ERROR "APP_VERSION in src/core/version.h (${TRACKNOOK_APP_VERSION}) differs from "
                       "the project version in CMakeLists.txt (${PROJECT_VERSION})")
@@ -37,12 +43,17 @@ if(TRACKNOOK_CA_BUNDLE)
   list(APPEND resource_files "${CMAKE_CURRENT_BINARY_DIR}/packaging/cacert.pem")
 endif()
 
+include(TrackNookMacBundle)
 if(APPLE)
-  include(TrackNookMacBundle)
+  # TrackNookMacBundle has laid out and deploys the bundle.
 elseif(WIN32)
   install(TARGETS tracknook RUNTIME DESTINATION .)
   install(FILES ${resource_files} DESTINATION .)
   install(DIRECTORY "${PROJECT_SOURCE_DIR}/assets" DESTINATION .)
+  # windeployqt copies the Qt libraries and plugins (platform, image formats, TLS) beside it.
+  find_program(WINDEPLOYQT windeployqt HINTS "${Qt6_DIR}/../../../bin" REQUIRED)
+  install(CODE "execute_process(COMMAND \"${WINDEPLOYQT}\" --no-translations \"\${CMAKE_INSTALL_PREFIX}/tracknook.exe\" COMMAND_ERROR_IS_FATAL ANY)")
+  set(CPACK_GENERATOR "ZIP")
 else()
   include(GNUInstallDirs)
   set(resource_dir "${CMAKE_INSTALL_DATADIR}/tracknook")

@@ -30,6 +30,18 @@ for expected in \
 done
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || { echo "package names no Qt dependency"; failed=1; }
 
+# The macOS bundle's Info.plist is written on every configure; it must parse and carry the version.
+python3 - build-package/packaging/Info.plist "$(dpkg-deb -f "$deb" Version)" <<'PY' || failed=1
+import plistlib, sys
+info = plistlib.load(open(sys.argv[1], "rb"))
+version, build = sys.argv[2].split("-")
+expected = {"CFBundleShortVersionString": version, "CFBundleVersion": build,
+            "LSMinimumSystemVersion": "15.0", "CFBundleIconFile": "tracknook.icns"}
+wrong = {k: info.get(k) for k, v in expected.items() if info.get(k) != v}
+if wrong:
+    sys.exit(f"Info.plist differs: {wrong}")
+PY
+
 dpkg -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/tracknook.desktop" || failed=1
 
