@@ -11,6 +11,8 @@ packages=(
   libseccomp-dev libgtest-dev libgmock-dev libbenchmark-dev libcsv-dev
   xvfb xauth fonts-wqy-microhei fonts-liberation2 ffmpeg openssl
   dbus-daemon clang libclang-rt-dev llvm
+  dpkg-dev file imagemagick desktop-file-utils
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
 )
 
 missing=()

@@ -9,6 +9,8 @@ namespace tracknook {
 
 int run_app(const AppConfig& config, int& argc, char** argv) {
   QApplication app(argc, argv);
+  // Lets the desktop match the window to tracknook.desktop and its icon (Wayland uses this name).
+  QGuiApplication::setDesktopFileName(QStringLiteral("tracknook"));
   install_font_substitutes();
   TrackNookWindow window(config);
   window.show();

@@ -2,29 +2,58 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+#include <cstdio>
+
+#include "build_settings.h"
 
 namespace tracknook {
-namespace {
 
-QString resource_dir() {
-#ifdef TRACKNOOK_PACKAGED
-  // An installed build keeps icon.png and assets/ beside the executable, or in the app bundle.
-  const QString executable_dir = QCoreApplication::applicationDirPath();
-#ifdef Q_OS_MACOS
-  return QDir(executable_dir + QStringLiteral("/../Resources")).absolutePath();
+QString packaged_resource_dir(const QString& executable_dir) {
+#if defined(Q_OS_WIN)
+  const QString relative = QStringLiteral(".");
+#elif defined(Q_OS_MACOS)
+  const QString relative = QStringLiteral("../Resources");
 #else
-  return executable_dir;
+  const QString relative = QStringLiteral("../share/tracknook");
 #endif
+  return QDir::cleanPath(QDir(executable_dir).absoluteFilePath(relative));
+}
+
+QString development_resource_path(const QString& relative_path, const QString& working_dir,
+                                  const QString& source_dir) {
+  const QString in_working_dir = QDir(working_dir).absoluteFilePath(relative_path);
+  if (QFileInfo::exists(in_working_dir)) return in_working_dir;
+  const QString in_source_dir = QDir(source_dir).absoluteFilePath(relative_path);
+  if (QFileInfo::exists(in_source_dir)) return in_source_dir;
+  return in_working_dir;
+}
+
+QString resource_path(const QString& relative_path) {
+#ifdef TRACKNOOK_PACKAGED
+  return QDir(packaged_resource_dir(QCoreApplication::applicationDirPath()))
+      .absoluteFilePath(relative_path);
 #else
-  // A development run finds them relative to where it was started.
-  return QDir::currentPath();
+  return development_resource_path(relative_path, QDir::currentPath(),
+                                   QStringLiteral(TRACKNOOK_RESOURCE_SOURCE_DIR));
 #endif
 }
 
-}  // namespace
-
-QString resource_path(const QString& relative_path) {
-  return QDir(resource_dir()).filePath(relative_path);
+bool resource_available(const QString& path) {
+  if (QFileInfo::exists(path)) return true;
+  // Every button that shows an icon reads its file; one line per missing file is enough.
+  static QMutex mutex;
+  static QSet<QString> reported;
+  const QMutexLocker lock(&mutex);
+  if (!reported.contains(path)) {
+    reported.insert(path);
+    std::fprintf(stderr, "TrackNook: missing resource %s\n",
+                 qPrintable(QDir::toNativeSeparators(path)));
+    std::fflush(stderr);
+  }
+  return false;
 }
 
 }  // namespace tracknook

@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <QString>
-#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <stdexcept>
@@ -77,15 +76,26 @@ bool SyncFileSystem::exists(const NativeString& path) const {
   return fs::exists(fs::path(path), error);
 }
 
+// CreateFileW follows a link to its target, as stat does elsewhere; FILE_FLAG_BACKUP_SEMANTICS
+// lets it open a folder (a .logicx package is one), and asking only for the attributes leaves a
+// file that another program holds open readable.
 double SyncFileSystem::modification_time(const NativeString& path) const {
-  std::error_code error;
-  const fs::file_time_type time = fs::last_write_time(fs::path(path), error);
-  if (error)
+  const HANDLE file = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  FILETIME written{};
+  const bool read = file != INVALID_HANDLE_VALUE && ::GetFileTime(file, nullptr, nullptr, &written);
+  const DWORD error = ::GetLastError();
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  if (!read)
     throw std::runtime_error("cannot read the modification time of '" +
-                             from_native(path).toStdString() + "': " + error.message());
-  const auto since_epoch =
-      std::chrono::clock_cast<std::chrono::system_clock>(time).time_since_epoch();
-  return std::chrono::duration<double>(since_epoch).count();
+                             from_native(path).toStdString() +
+                             "': " + std::system_category().message(int(error)));
+  // A FILETIME counts 100-nanosecond ticks since 1601-01-01 UTC.
+  constexpr long long TICKS_BEFORE_UNIX_EPOCH = 116444736000000000LL;
+  const long long ticks =
+      (static_cast<long long>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+  return double(ticks - TICKS_BEFORE_UNIX_EPOCH) / 1e7;
 }
 
 }  // namespace tracknook

@@ -59,7 +59,7 @@ TrackNookWindow::TrackNookWindow(const AppConfig& app_config, QWidget* parent)
   resize(minimumSize());
 
   icon_path = resource_path(QStringLiteral("icon.png"));
-  if (QFileInfo::exists(icon_path)) setWindowIcon(QIcon(icon_path));
+  if (resource_available(icon_path)) setWindowIcon(QIcon(icon_path));
 
   setStyleSheet(MAIN_STYLESHEET);
   _build_ui();
