@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Scores tracknook-analyze on a folder of clips with a truth.csv (columns file, bpm, key).
 
-Usage: scripts/eval-analysis.py FOLDER [--analyzer PATH] [--verbose]
+Usage: scripts/eval-analysis.py FOLDER [--analyzer PATH] [--verbose] [--by COLUMN]
 
 Prints tempo accuracy (within 4 %, and also counting double and half tempo), exact-key accuracy,
 a weighted key score (exact 1, fifth 0.5, relative 0.3, parallel 0.2) and the median time per
 clip as measured by the tool (wall clock), and the tool's CPU time per clip (user + system, process
-start included), which a busy machine disturbs less.
+start included), which a busy machine disturbs less. The misses are counted by kind (tempo:
+double, half, 3/2, 2/3, other; key: fifth, relative, parallel, other), and --by COLUMN repeats the
+tempo and key figures for each value of another truth.csv column (e.g. metre).
 """
 import argparse
+import collections
 import csv
 import os
 import resource
@@ -52,6 +55,22 @@ def tempo_close(estimate, truth):
     return abs(estimate - truth) <= TEMPO_TOLERANCE * truth
 
 
+def tempo_miss_kind(estimate, truth):
+    """How a tempo outside the tolerance relates to the truth."""
+    for factor, name in ((2.0, "double"), (0.5, "half"), (1.5, "3/2"), (2.0 / 3.0, "2/3")):
+        if tempo_close(estimate, truth * factor):
+            return name
+    return "other"
+
+
+def key_miss_kind(score):
+    return {0.5: "fifth", 0.3: "relative", 0.2: "parallel"}.get(score, "other")
+
+
+def count_text(counter):
+    return ", ".join(f"{name} {count}" for name, count in counter.most_common()) or "none"
+
+
 def unescape_field(text):
     """Undoes the tool's escaping of backslash, tab, newline and carriage return."""
     out, i = [], 0
@@ -90,6 +109,8 @@ def main():
     parser.add_argument("--analyzer", help="the tracknook-analyze program (default: in build/)",
                         default=next((c for c in candidates if os.path.exists(c)), candidates[0]))
     parser.add_argument("--verbose", action="store_true", help="print one line per clip")
+    parser.add_argument("--by", metavar="COLUMN",
+                        help="also print the figures for each value of this truth.csv column")
     args = parser.parse_args()
 
     with open(os.path.join(args.folder, "truth.csv"), newline="", encoding="utf-8") as f:
@@ -102,6 +123,8 @@ def main():
     tempo_hits = octave_hits = key_hits = 0
     weighted = 0.0
     times = []
+    tempo_misses, key_misses = collections.Counter(), collections.Counter()
+    groups = collections.defaultdict(lambda: [0, 0, 0, 0.0, 0])  # tempo, x2, key, weighted, n
     for row, path in zip(truth, paths):
         bpm_text, key, ms = results.get(path, ("Err", "Err", float("nan")))
         true_bpm = float(row["bpm"])
@@ -116,6 +139,14 @@ def main():
         score = key_score(key, row["key"])
         key_hits += score == 1.0
         weighted += score
+        if not hit:
+            tempo_misses[tempo_miss_kind(bpm, true_bpm)] += 1
+        if score < 1.0:
+            key_misses[key_miss_kind(score)] += 1
+        if args.by:
+            group = groups[row.get(args.by, "")]
+            for i, value in enumerate((hit, octave, score == 1.0, score, 1)):
+                group[i] += value
         if ms == ms:
             times.append(ms)
         if args.verbose:
@@ -128,6 +159,12 @@ def main():
     print(f"tempo within 4% allowing x2 and /2: {100.0 * octave_hits / n:.1f} %")
     print(f"exact key: {100.0 * key_hits / n:.1f} %")
     print(f"weighted key score: {100.0 * weighted / n:.1f} %")
+    print(f"tempo misses by kind: {count_text(tempo_misses)}")
+    print(f"key misses by kind: {count_text(key_misses)}")
+    for value in sorted(groups):
+        t, o, k, w, m = groups[value]
+        print(f"{args.by}={value}: clips {m}, tempo {100.0 * t / m:.1f} % (x2 /2 {100.0 * o / m:.1f} %)"
+              f", exact key {100.0 * k / m:.1f} %, weighted key {100.0 * w / m:.1f} %")
     if times:
         print(f"median time per clip: {statistics.median(times):.0f} ms")
     print(f"CPU time per clip (mean, process start included): {1000.0 * cpu_seconds / n:.0f} ms")
