@@ -13,7 +13,8 @@ namespace {
 // One rule per line, in cascade order. "$name" stands for a palette colour or the font list.
 // The table's item rule draws a (transparent) background: without one the style ignores the
 // item's padding until the row is selected, and the text jumps. Its left padding plus the style's
-// 3 px text margin puts the text 8 px in, where the Name column draws its own.
+// 3 px text margin puts the text 8 px in, where the Name column draws its own. An item background
+// also hides the view's alternate row colour, so the alternate items paint it themselves.
 // After the menus: tooltips in the theme's colours; the toolbar's search field and quick selector
 // at the buttons' 30 px (the general field padding and min-height make them 34 px); and a closing
 // window's controls greyed out, the primary button included, while the Sync button's text, which
@@ -54,6 +55,7 @@ QMenu::item { padding: 6px 20px 6px 10px; border-radius: 4px; }
 QMenu::item:selected { background-color: $accent; color: $text_on_accent; }
 QMenu#fieldValueMenu::item { padding-left: 34px; }
 QMenu#fieldValueMenu::indicator { width: 16px; height: 16px; left: 11px; }
+QTableWidget::item:alternate:!selected { background-color: $background_alternate; }
 QToolTip { background-color: $surface; color: $text; border: 1px solid $control_raised; border-radius: 4px; padding: 4px 6px; }
 QLineEdit#searchInput, QComboBox#quickSelector { padding: 4px 12px; }
 QMainWindow[closing="true"] QPushButton, QMainWindow[closing="true"] QLineEdit, QMainWindow[closing="true"] QComboBox { color: $text_disabled; }

@@ -153,7 +153,7 @@ TEST_F(MainWindowTest, ToolbarControlsShareOneHeightAndOneBottomEdge) {
 }
 
 // Cells whose texts start with the same stem letter: every column puts it at the same inset, and
-// selecting the row moves no text.
+// selecting the row moves no text; rows keep their selected and alternate backgrounds.
 TEST_F(MainWindowTest, CellTextKeepsOneInsetInEveryColumnSelectedOrNot) {
   add_project({.name = "Hollow.als"});
   add_project({.name = "Hazel.als", .mtime = 1.6e9});
@@ -166,6 +166,14 @@ TEST_F(MainWindowTest, CellTextKeepsOneInsetInEveryColumnSelectedOrNot) {
   ASSERT_EQ(table.rowCount(), 3);  // one selected, one plain, one alternate row
   table.selectRow(0);
   QApplication::processEvents();
+
+  const auto background = [&](int row) {
+    const QRect cell = table.visualRect(table.model()->index(row, W::COL_FOLDER));
+    return QColor(table.viewport()->grab(cell).toImage().pixel(1, 1)).name();
+  };
+  EXPECT_EQ(background(0), palette::ACCENT);
+  EXPECT_EQ(background(1), palette::BACKGROUND_ALTERNATE);
+  EXPECT_EQ(background(2), palette::BACKGROUND);
 
   const int inset = text_inset(table, 1, W::COL_NAME);
   EXPECT_GT(inset, 0);
