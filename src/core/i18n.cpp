@@ -33,6 +33,7 @@ const QHash<QString, QString> ZH_TRANSLATIONS = {
     {QStringLiteral("Manage Folders"), QStringLiteral("管理文件夹")},
     {QStringLiteral("Sync"), QStringLiteral("同步")},
     {QStringLiteral("Syncing..."), QStringLiteral("同步中...")},
+    {QStringLiteral("Closing..."), QStringLiteral("关闭中...")},
     {QStringLiteral("Analyze Audio"), QStringLiteral("分析音频")},
     {QStringLiteral("Analyzing {current}/{total}..."),
      QStringLiteral("正在分析 {current}/{total}...")},

@@ -11,6 +11,14 @@ namespace tracknook {
 namespace {
 
 // One rule per line, in cascade order. "$name" stands for a palette colour or the font list.
+// The table's item rule draws a (transparent) background: without one the style ignores the
+// item's padding until the row is selected, and the text jumps. Its left padding plus the style's
+// 3 px text margin puts the text 8 px in, where the Name column draws its own. An item background
+// also hides the view's alternate row colour, so the alternate items paint it themselves.
+// After the menus: tooltips in the theme's colours; the toolbar's search field and quick selector
+// at the buttons' 30 px (the general field padding and min-height make them 34 px); and a closing
+// window's controls greyed out, the primary button included, while the Sync button's text, which
+// says the window is closing, stays readable.
 constexpr char _SHEET_TEMPLATE[] = R"(
 QWidget { background-color: $background; color: $text; font-family: $font_families; font-size: 13px; }
 QLabel#mainTitleBold { font-size: 30px; font-weight: 800; color: $text; letter-spacing: -1px; }
@@ -36,7 +44,7 @@ QPushButton:pressed { background-color: $control_raised; }
 QPushButton#primaryButton { background-color: $accent; border: 1px solid $accent; font-weight: bold; }
 QPushButton#primaryButton:pressed { background-color: $accent_pressed; border-color: $accent_pressed; }
 QTableWidget { background-color: $background; alternate-background-color: $background_alternate; border: 1px solid $control; border-radius: 8px; outline: none; }
-QTableWidget::item { padding: 4px; }
+QTableWidget::item { background-color: transparent; padding: 4px 4px 4px 5px; }
 QTableWidget::item:selected { background-color: $accent; color: $text_on_accent; }
 QHeaderView::section { background-color: $surface; color: $text_secondary; font-weight: bold; padding: 8px; border: none; border-right: 1px solid $control; border-bottom: 1px solid $control; }
 QScrollBar:vertical { border: none; background: $background; width: 10px; border-radius: 5px; }
@@ -47,6 +55,12 @@ QMenu::item { padding: 6px 20px 6px 10px; border-radius: 4px; }
 QMenu::item:selected { background-color: $accent; color: $text_on_accent; }
 QMenu#fieldValueMenu::item { padding-left: 34px; }
 QMenu#fieldValueMenu::indicator { width: 16px; height: 16px; left: 11px; }
+QTableWidget::item:alternate:!selected { background-color: $background_alternate; }
+QToolTip { background-color: $surface; color: $text; border: 1px solid $control_raised; border-radius: 4px; padding: 4px 6px; }
+QLineEdit#searchInput, QComboBox#quickSelector { padding: 4px 12px; }
+QMainWindow[closing="true"] QPushButton, QMainWindow[closing="true"] QLineEdit, QMainWindow[closing="true"] QComboBox { color: $text_disabled; }
+QMainWindow[closing="true"] QPushButton#primaryButton { background-color: $control; border: 1px solid $control_raised; }
+QMainWindow[closing="true"] tracknook--SyncButton { color: $text; }
 )";
 
 }  // namespace
@@ -65,6 +79,7 @@ QString build_main_stylesheet(const QString& font_families) {
       {"text_secondary", palette::TEXT_SECONDARY},
       {"text_tertiary", palette::TEXT_TERTIARY},
       {"text_faint", palette::TEXT_FAINT},
+      {"text_disabled", palette::TEXT_DISABLED},
       {"accent", palette::ACCENT},
       {"accent_pressed", palette::ACCENT_PRESSED},
       {"font_families", font_families},

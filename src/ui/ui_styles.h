@@ -21,6 +21,7 @@ inline constexpr char TEXT_HOVER[] = "#b8b8bd";        // footer controls under 
 inline constexpr char TEXT_SECONDARY[] = "#8e8e93";    // subtitle, header labels, footer icons
 inline constexpr char TEXT_TERTIARY[] = "#77777c";     // footer texts
 inline constexpr char TEXT_FAINT[] = "#5a5a5c";        // signature
+inline constexpr char TEXT_DISABLED[] = "#636366";     // controls of a closing window
 inline constexpr char ACCENT[] = "#0a84ff";            // title, selection, primary button, focus
 inline constexpr char ACCENT_PRESSED[] = "#006ee6";
 }  // namespace palette

@@ -3,12 +3,15 @@
 #include <SQLiteCpp/Database.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
+#include <random>
 
 #include "main_window_fixture.h"
+#include "ui/ui_styles.h"
 
 namespace tracknook::test {
 namespace {
@@ -162,6 +165,83 @@ TEST_F(SyncCloseTest, CloseDuringASyncWaitsForItAndStartsNoRepeatedSync) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
   EXPECT_EQ(window->sync_worker.get(), running);
   EXPECT_TRUE(running->isFinished());
+}
+
+TEST_F(SyncCloseTest, AWaitingWindowGreysItsControlsAndSaysItIsClosing) {
+  struct Case {
+    const char* language;
+    const char* sync_text;
+  };
+  for (const Case& c : {Case{"en", "Closing..."}, Case{"zh", "关闭中..."}}) {
+    ui_settings().setValue("language", c.language);
+    auto window = open_window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // A pixel of the Analyze Audio button's left padding, clear of its text.
+    const auto analyze_background = [&] {
+      const QImage image = window->analyze_button->grab().toImage();
+      return QColor(image.pixel(6, image.height() / 2)).name();
+    };
+    EXPECT_EQ(analyze_background(), palette::ACCENT) << c.language;
+    auto* worker = new StubbornWorker;
+    window->analyze_worker.reset(worker);
+    worker->start();
+
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(window->sync_button->text(), c.sync_text);
+    EXPECT_EQ(analyze_background(), palette::CONTROL) << c.language;
+    for (const QWidget* control : {static_cast<QWidget*>(window->export_button),
+                                   static_cast<QWidget*>(window->analyze_button),
+                                   static_cast<QWidget*>(window->search_input)})
+      EXPECT_EQ(control->palette().color(QPalette::Disabled, control->foregroundRole()).name(),
+                palette::TEXT_DISABLED)
+          << c.language << " " << control->metaObject()->className();
+
+    worker->released = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000)) << c.language;
+  }
+}
+
+// The sync ends before the close's zero-delay re-check runs: the re-check, the sync's end and its
+// thread's end then reach the window in the order that once let the remembered request start a
+// fresh sync with no close pending.
+TEST_F(SyncCloseTest, SyncEndingBeforeTheCloseRecheckStartsNoRememberedSync) {
+  add_root("one", "song.als");
+  auto window = open_window();
+  window->show();
+  auto lock = lock_catalogue();
+  window->start_sync();
+  SyncWorker* running = window->sync_worker.get();
+  window->start_sync();
+
+  EXPECT_FALSE(window->close());
+  lock->exec("ROLLBACK");
+  ASSERT_TRUE(running->wait(10000));  // blocks the event loop: every notification is still queued
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+  EXPECT_EQ(window->sync_worker.get(), running);
+  EXPECT_FALSE(window->sync_worker->isRunning());
+}
+
+TEST_F(SyncCloseTest, ClosesAtRandomMomentsNeverStartASyncAfterTheRequest) {
+  for (const char* name : {"a", "b", "c", "d"}) {
+    const QString root = add_root(name, "one.als");
+    write_file(root + "/two.als");
+    write_file(root + "/three.als");
+  }
+  std::mt19937 random(20260615);
+  std::uniform_int_distribution<int> delay_ms(0, 40);
+  for (int round = 0; round < 20; ++round) {
+    auto window = open_window();
+    window->show();
+    window->start_sync();
+    window->start_sync();  // remembered while the first runs
+    QTest::qWait(delay_ms(random));
+    SyncWorker* at_close = window->sync_worker.get();
+    window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000)) << "round " << round;
+    EXPECT_EQ(window->sync_worker.get(), at_close) << "round " << round;
+    EXPECT_FALSE(window->sync_worker->isRunning()) << "round " << round;
+  }
 }
 
 }  // namespace

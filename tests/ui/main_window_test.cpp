@@ -1,19 +1,33 @@
 // The window's start-up and its project table: filling, search, quick selector, favourites,
 // counts, empty state and sorting.
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QToolTip>
 
 #include "core/database/option_labels.h"
 #include "main_window_fixture.h"
+#include "ui/ui_styles.h"
 
 namespace tracknook::test {
 namespace {
 
 using W = TrackNookWindow;
+
+// Distance from a cell's left edge to the first column of pixels holding light text, or -1.
+int text_inset(QTableWidget& table, int row, int column) {
+  const QRect cell = table.visualRect(table.model()->index(row, column));
+  const QImage image = table.viewport()->grab(cell).toImage();
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = 0; y < image.height(); ++y)
+      if (qGray(image.pixel(x, y)) > 180) return x;
+  return -1;
+}
 
 TEST_F(MainWindowTest, UnknownStoredLanguageOpensInEnglishAtMinimumSizeAndKeepsTheValue) {
   ui_settings().setValue("language", "de");
@@ -117,6 +131,55 @@ TEST_F(MainWindowTest, CellsCarryTheProjectPathTheirDataAndTooltips) {
   EXPECT_EQ(modified.size(), 16);
   EXPECT_TRUE(
       QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$").match(modified).hasMatch());
+}
+
+TEST_F(MainWindowTest, ToolbarControlsShareOneHeightAndOneBottomEdge) {
+  auto window = open_window();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  const QWidget* controls[] = {window->search_input,     window->status_combo,
+                               window->favorites_button, window->export_button,
+                               window->settings_button,  window->manage_button,
+                               window->sync_button,      window->analyze_button};
+  const auto bottom = [&](const QWidget* control) {
+    return control->mapTo(window.get(), QPoint(0, control->height())).y();
+  };
+  for (const QWidget* control : controls) {
+    ASSERT_NE(control, nullptr);
+    const std::string name = control->metaObject()->className();
+    EXPECT_EQ(control->height(), 30) << name;
+    EXPECT_EQ(bottom(control), bottom(window->search_input)) << name;
+  }
+}
+
+// Cells whose texts start with the same stem letter: every column puts it at the same inset, and
+// selecting the row moves no text; rows keep their selected and alternate backgrounds.
+TEST_F(MainWindowTest, CellTextKeepsOneInsetInEveryColumnSelectedOrNot) {
+  add_project({.name = "Hollow.als"});
+  add_project({.name = "Hazel.als", .mtime = 1.6e9});
+  add_project({.name = "Heron.als", .mtime = 1.5e9});
+  open_db(db_path, [&](Connection& conn) { conn.exec("UPDATE projects SET parent = 'Hills'"); });
+  auto window = open_window();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QTableWidget& table = *window->table;
+  ASSERT_EQ(table.rowCount(), 3);  // one selected, one plain, one alternate row
+  table.selectRow(0);
+  QApplication::processEvents();
+
+  const auto background = [&](int row) {
+    const QRect cell = table.visualRect(table.model()->index(row, W::COL_FOLDER));
+    return QColor(table.viewport()->grab(cell).toImage().pixel(1, 1)).name();
+  };
+  EXPECT_EQ(background(0), palette::ACCENT);
+  EXPECT_EQ(background(1), palette::BACKGROUND_ALTERNATE);
+  EXPECT_EQ(background(2), palette::BACKGROUND);
+
+  const int inset = text_inset(table, 1, W::COL_NAME);
+  EXPECT_GT(inset, 0);
+  for (int row : {0, 1, 2})
+    for (int column : {W::COL_NAME, W::COL_FOLDER})
+      EXPECT_EQ(text_inset(table, row, column), inset) << "row " << row << " column " << column;
 }
 
 TEST_F(MainWindowTest, SearchFoldsAsciiCaseTreatsPercentAndUnderscoreAsWildcardsAndIsBound) {
@@ -258,6 +321,25 @@ TEST_F(MainWindowTest, CountTooltipListsDawsInRegistryOrder) {
     add_project({.name = QString("l%1.logicx").arg(i), .daw = "Logic"});
   auto window = open_window();
   EXPECT_EQ(window->project_count_label->toolTip(), "Logic 3 · FL Studio 2");
+}
+
+TEST_F(MainWindowTest, TooltipsTakeTheThemeColours) {
+  add_project({.name = "Song.als"});
+  auto window = open_window();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QLabel* count = window->project_count_label;
+  QToolTip::showText(count->mapToGlobal(QPoint(2, 2)), count->toolTip(), count);
+  QWidget* tip = nullptr;
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->inherits("QTipLabel") && widget->isVisible()) tip = widget;
+    return tip != nullptr;
+  }));
+  ASSERT_NE(tip, nullptr);
+  const QImage image = tip->grab().toImage();
+  EXPECT_EQ(QColor(image.pixel(image.width() / 2, 2)).name(), palette::SURFACE);
+  QToolTip::hideText();
 }
 
 TEST_F(MainWindowTest, EmptyStateShowsOnlyForAnEmptyCatalogue) {

@@ -26,9 +26,9 @@ QList<Rule> parse_rules(const QString& sheet) {
   return rules;
 }
 
-TEST(MainStylesheet, HasThirtyFiveWellFormedRulesWithEveryPlaceholderFilled) {
+TEST(MainStylesheet, HasFortyOneWellFormedRulesWithEveryPlaceholderFilled) {
   const QList<Rule> rules = parse_rules(MAIN_STYLESHEET);
-  ASSERT_EQ(rules.size(), 35);
+  ASSERT_EQ(rules.size(), 41);
   EXPECT_FALSE(MAIN_STYLESHEET.contains(u'$'));
   // "property: value;" pairs separated by one space, nothing else.
   static const QRegularExpression declarations(
@@ -39,7 +39,8 @@ TEST(MainStylesheet, HasThirtyFiveWellFormedRulesWithEveryPlaceholderFilled) {
         << rule.selector.toStdString() << " { " << rule.declarations.toStdString() << " }";
   }
   EXPECT_EQ(rules.first().selector, "QWidget");
-  EXPECT_EQ(rules.last().selector, "QMenu#fieldValueMenu::indicator");
+  EXPECT_EQ(rules[34].selector, "QMenu#fieldValueMenu::indicator");
+  EXPECT_EQ(rules.last().selector, R"(QMainWindow[closing="true"] tracknook--SyncButton)");
 }
 
 TEST(MainStylesheet, PutsThePlatformFontListInTheWidgetRule) {

@@ -1,5 +1,6 @@
 // Sync control and the orderly close: the window never closes underneath a running worker.
 #include <QCloseEvent>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 
@@ -14,13 +15,17 @@ namespace tracknook {
 
 void TrackNookWindow::update_sync_button_text(std::optional<bool> syncing) {
   const bool running = syncing.value_or(sync_worker && sync_worker->isRunning());
-  if (language == u"zh")
+  if (_close_requested)
+    // The disabled window is waiting for its workers; say so where the user looks for activity.
+    sync_button->setText(tr_(QStringLiteral("Closing...")));
+  else if (language == u"zh")
     sync_button->setText(tr_(QStringLiteral("Sync")));
   else
     sync_button->setText(running ? tr_(QStringLiteral("Syncing...")) : tr_(QStringLiteral("Sync")));
 }
 
 void TrackNookWindow::start_sync() {
+  if (_close_requested) return;  // a closing window starts no worker
   update_sync_button_text(true);
   sync_button->setEnabled(false);
 
@@ -80,6 +85,7 @@ void TrackNookWindow::closeEvent(QCloseEvent* event) {
   _close_pending = true;
   _close_when_analysis_finishes = analyze_worker && analyze_worker->isRunning();
   setEnabled(false);
+  _show_closing_state();
   for (QThread* worker : running) {
     worker->requestInterruption();
     const auto id = reinterpret_cast<quintptr>(worker);
@@ -90,6 +96,18 @@ void TrackNookWindow::closeEvent(QCloseEvent* event) {
   // A worker that ended between the check above and its connection is caught here.
   QTimer::singleShot(0, this, [this] { _worker_finished_while_closing(); });
   event->ignore();
+}
+
+void TrackNookWindow::_show_closing_state() {
+  if (property("closing").toBool()) return;
+  // The sheet dims the controls of a closing window; its widgets re-read the sheet to see that.
+  setProperty("closing", true);
+  for (QWidget* widget : findChildren<QWidget*>()) {
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+  }
+  update_sync_button_text();
 }
 
 void TrackNookWindow::_worker_finished_while_closing(std::optional<quintptr> worker_id) {

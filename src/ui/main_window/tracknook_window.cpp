@@ -212,6 +212,7 @@ void TrackNookWindow::_build_controls_row(QVBoxLayout* root) {
   controls->setSizeConstraint(QLayout::SetMinimumSize);
 
   search_input = new QLineEdit;
+  search_input->setObjectName(QStringLiteral("searchInput"));
   search_input->setMinimumWidth(160);
   search_input->setFixedHeight(30);
   search_input->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -224,6 +225,7 @@ void TrackNookWindow::_build_controls_row(QVBoxLayout* root) {
   right_group->setSizeConstraint(QLayout::SetFixedSize);
 
   status_combo = new QComboBox;
+  status_combo->setObjectName(QStringLiteral("quickSelector"));
   auto* popup = new QListView(status_combo);
   popup->setMinimumWidth(130);
   status_combo->setView(popup);
@@ -257,6 +259,12 @@ void TrackNookWindow::_build_controls_row(QVBoxLayout* root) {
     analyze_button->setFixedWidth(130);
     right_group->addWidget(analyze_button);
   }
+
+  // One height and one baseline for the whole row: the buttons' own height follows the face's
+  // line height (30 or 31 px), the fields are fixed at 30.
+  for (QPushButton* button : {export_button, settings_button, manage_button,
+                              static_cast<QPushButton*>(sync_button), analyze_button})
+    if (button) button->setFixedHeight(30);
 
   controls->addLayout(right_group, 0);
   root->addLayout(controls);

@@ -191,6 +191,7 @@ class TrackNookWindow : public QMainWindow {
   void _position_empty_state();
 
   void _on_sync_thread_finished();
+  void _show_closing_state();
   void _worker_finished_while_closing(std::optional<quintptr> worker_id = std::nullopt);
   QList<QThread*> _running_workers() const;
 
