@@ -10,8 +10,8 @@ using fuzz::require;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
     const StatedValues values = logic_metadata_from_bytes(fuzz::bytes(data, size));
-    require(values.key.isEmpty() || values.key.endsWith(QLatin1String(" Maj")) ||
-                values.key.endsWith(QLatin1String(" Min")),
+    require(!values.key || values.key->endsWith(QLatin1String(" Maj")) ||
+                values.key->endsWith(QLatin1String(" Min")),
             "a stated key reads like \"C Maj\" or \"A Min\"");
   } catch (const ProjectFileError&) {
   }
