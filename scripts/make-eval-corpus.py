@@ -167,15 +167,15 @@ def nearest(pitch, pitch_classes):
     return pitch
 
 
-def compose(rng, spec):
-    """The notes of one piece, long enough for spec['seconds'] plus a bar."""
-    metre, beats, beat_ticks, sub = spec["metre"], spec["beats"], spec["beat_ticks"], spec["sub"]
-    feel, tonic, minor = spec["feel"], spec["tonic"], spec["minor"]
+def compose(rng, piece):
+    """The notes of one piece, long enough for piece['seconds'] plus a bar."""
+    metre, beats, beat_ticks, sub = piece["metre"], piece["beats"], piece["beat_ticks"], piece["sub"]
+    feel, tonic, minor = piece["feel"], piece["tonic"], piece["minor"]
     bar_ticks = beats * beat_ticks
-    seconds_per_bar = beats * 60.0 / spec["bpm"]
-    bars = int(spec["seconds"] / seconds_per_bar) + 2
+    seconds_per_bar = beats * 60.0 / piece["bpm"]
+    bars = int(piece["seconds"] / seconds_per_bar) + 2
     progression = rng.choice(MINOR_PROGRESSIONS if minor else MAJOR_PROGRESSIONS)
-    bars_per_chord = 2 if spec["bpm"] >= 150 and beats <= 3 and rng.random() < 0.6 else 1
+    bars_per_chord = 2 if piece["bpm"] >= 150 and beats <= 3 and rng.random() < 0.6 else 1
     swing = feel == "swing"
     track = Track()
     base = 48 + (tonic if tonic < 6 else tonic - 12)  # chord register around the tonic
@@ -274,15 +274,15 @@ def compose(rng, spec):
             t1 = eighth_tick(start, pos + length) if pos + length < total else start + bar_ticks
             track.add(t0, 0, melody_pitch, vel + rng.randint(-6, 6) + (6 if on_beat else 0),
                       (t1 - t0) * 9 // 10)
-        if spec["drums"]:
-            add_drums(rng, track, spec, start, eighth_tick)
+        if piece["drums"]:
+            add_drums(rng, track, piece, start, eighth_tick)
     return track
 
 
-def add_drums(rng, track, spec, start, eighth_tick):
-    beats, sub, feel, beat_ticks = spec["beats"], spec["sub"], spec["feel"], spec["beat_ticks"]
+def add_drums(rng, track, piece, start, eighth_tick):
+    beats, sub, feel, beat_ticks = piece["beats"], piece["sub"], piece["feel"], piece["beat_ticks"]
     ch = 9
-    hat = spec["hat"]
+    hat = piece["hat"]
     for k in range(beats * sub):
         accent = 16 if k % sub == 0 else 0
         if hat == "sixteenths" and sub == 2:
@@ -317,7 +317,7 @@ def plan(seed, count):
     """What each clip will be: one dictionary per clip, from the seed alone."""
     key_order = list(range(24))
     random.Random(f"{seed}:keys").shuffle(key_order)
-    specs = []
+    pieces = []
     for i in range(count):
         rng = random.Random(f"{seed}:{i}")
         metre, beats, beat_ticks, sub, feel = weighted(
@@ -333,7 +333,7 @@ def plan(seed, count):
         seconds = round(rng.uniform(40.5, 46.0) if lossless else rng.uniform(40.0, 90.0), 1)
         drums = rng.random() < 0.7 or feel == "half-time"
         inst = rng.choice(INSTRUMENT_SETS)
-        spec = {
+        piece = {
             "index": i, "rng_seed": f"{seed}:{i}:notes", "metre": metre, "beats": beats,
             "beat_ticks": beat_ticks, "sub": sub, "feel": feel, "bpm": bpm, "tonic": key % 12,
             "minor": key >= 12, "format": fmt, "seconds": seconds, "drums": drums,
@@ -341,12 +341,12 @@ def plan(seed, count):
             "hat": rng.choice(["eighths", "eighths", "sixteenths", "quarters"]),
             "file": f"clip_{i + 1:03d}.{fmt}",
         }
-        specs.append(spec)
-    return specs
+        pieces.append(piece)
+    return pieces
 
 
-def key_text(spec):
-    return f"{KEY_NAMES[spec['tonic']]} {'Min' if spec['minor'] else 'Maj'}"
+def key_text(piece):
+    return f"{KEY_NAMES[piece['tonic']]} {'Min' if piece['minor'] else 'Maj'}"
 
 
 def wav_peak(path):
@@ -374,32 +374,32 @@ ENCODERS = {
 }
 
 
-def render(spec, out_dir, soundfont, force):
-    out_path = os.path.join(out_dir, spec["file"])
+def render(piece, out_dir, soundfont, force):
+    out_path = os.path.join(out_dir, piece["file"])
     if os.path.exists(out_path) and not force:
-        return spec["file"], "kept"
-    rng = random.Random(spec["rng_seed"])
-    track = compose(rng, spec)
-    quarter_bpm = spec["bpm"] * (1.5 if spec["sub"] == 3 else 1.0)
-    programs = {0: spec["instruments"][1], 1: spec["instruments"][3], 2: spec["instruments"][2]}
+        return piece["file"], "kept"
+    rng = random.Random(piece["rng_seed"])
+    track = compose(rng, piece)
+    quarter_bpm = piece["bpm"] * (1.5 if piece["sub"] == 3 else 1.0)
+    programs = {0: piece["instruments"][1], 1: piece["instruments"][3], 2: piece["instruments"][2]}
     with tempfile.TemporaryDirectory(prefix="evalcorpus-") as tmp:
         mid = os.path.join(tmp, "piece.mid")
         raw = os.path.join(tmp, "piece.wav")
         with open(mid, "wb") as f:
-            f.write(midi_bytes(track, quarter_bpm, spec["metre"], programs))
+            f.write(midi_bytes(track, quarter_bpm, piece["metre"], programs))
         subprocess.run(["fluidsynth", "-ni", "-q", "-F", raw, "-r", "44100", "-R", "1", "-C", "1",
                         soundfont, mid], check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         peak = wav_peak(raw)
-        gain_db = spec["level_db"] - 20.0 * math.log10(peak)
-        seconds = spec["seconds"]
+        gain_db = piece["level_db"] - 20.0 * math.log10(peak)
+        seconds = piece["seconds"]
         filters = f"volume={gain_db:.2f}dB,afade=t=out:st={seconds - 1.5:.2f}:d=1.5"
-        partial = out_path + ".part." + spec["format"]
+        partial = out_path + ".part." + piece["format"]
         subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", raw, "-t", f"{seconds}",
-                        "-af", filters, "-ar", "44100", *ENCODERS[spec["format"]],
+                        "-af", filters, "-ar", "44100", *ENCODERS[piece["format"]],
                         "-map_metadata", "-1", partial], check=True)
         os.replace(partial, out_path)
-    return spec["file"], "rendered"
+    return piece["file"], "rendered"
 
 
 def check_tools(soundfont):
@@ -428,21 +428,21 @@ def main():
             print(f"make-eval-corpus: {p}", file=sys.stderr)
         return 2
     os.makedirs(args.out_dir, exist_ok=True)
-    specs = plan(args.seed, args.count)
+    pieces = plan(args.seed, args.count)
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        futures = [pool.submit(render, s, args.out_dir, args.soundfont, args.force) for s in specs]
+        futures = [pool.submit(render, s, args.out_dir, args.soundfont, args.force) for s in pieces]
         for done, future in enumerate(concurrent.futures.as_completed(futures), 1):
             name, what = future.result()
-            print(f"[{done}/{len(specs)}] {name} {what}", flush=True)
+            print(f"[{done}/{len(pieces)}] {name} {what}", flush=True)
     with open(os.path.join(args.out_dir, "truth.csv"), "w", newline="") as f:
         writer = csv.writer(f)
         writer.writerow(["file", "bpm", "key", "metre", "feel", "percussive", "instruments",
                          "seconds", "seed"])
-        for s in specs:
+        for s in pieces:
             writer.writerow([s["file"], s["bpm"], key_text(s), s["metre"], s["feel"],
                              int(s["drums"]), s["instruments"][0], s["seconds"],
                              f"{args.seed}:{s['index']}"])
-    print(f"wrote {len(specs)} clips and truth.csv to {args.out_dir}")
+    print(f"wrote {len(pieces)} clips and truth.csv to {args.out_dir}")
     return 0
 
 

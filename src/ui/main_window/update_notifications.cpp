@@ -8,7 +8,6 @@
 #include "core/updater/update_worker.h"
 #include "core/version.h"
 #include "ui/main_window/tracknook_window.h"
-#include "ui/platform/platform_tools.h"
 #include "ui/widgets/footer_icon_button.h"
 
 namespace tracknook {
