@@ -7,6 +7,9 @@
 
 namespace tracknook {
 
+// Makes a box show its text and informative text as plain text, whatever they hold.
+void use_plain_text(QMessageBox& box);
+
 // Shows a modal message box and returns the button pressed.
 QMessageBox::StandardButton show_message_box(
     QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,

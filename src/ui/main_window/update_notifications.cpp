@@ -1,12 +1,12 @@
 // The update check: once after start-up and from the footer button, the button's look, the
 // release dialog and, for a check the user asked for, a message for every outcome.
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 
 #include "core/updater/update_worker.h"
 #include "core/version.h"
+#include "ui/dialogs/message_box.h"
 #include "ui/main_window/tracknook_window.h"
 #include "ui/widgets/footer_icon_button.h"
 
@@ -24,9 +24,7 @@ QString shown_version(const QString& version) {
 int TrackNookWindow::_exec_message_box(QMessageBox& box) {
   if (_close_requested) return QMessageBox::Cancel;
   // Texts may come from outside (release notes, paths, error messages): never read as HTML.
-  for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"})
-    if (auto* label = box.findChild<QLabel*>(QLatin1String(name)))
-      label->setTextFormat(Qt::PlainText);
+  use_plain_text(box);
   return box.exec();
 }
 
