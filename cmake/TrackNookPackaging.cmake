@@ -90,6 +90,9 @@ else()
   # so their package is named here.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  # The faces that stand in for the macOS system font (install_font_substitutes); without them
+  # the window still works, in the desktop's fallback face.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-lato, fonts-liberation2, fonts-wqy-microhei")
 endif()
 
 set(CPACK_PACKAGE_NAME "tracknook")

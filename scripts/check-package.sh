@@ -29,6 +29,7 @@ for expected in \
   fi
 done
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || { echo "package names no Qt dependency"; failed=1; }
+dpkg-deb -f "$deb" Recommends | grep -q 'fonts-lato' || { echo "package recommends no UI face"; failed=1; }
 
 # The macOS bundle's Info.plist is written on every configure; it must parse and carry the version.
 python3 - build-package/packaging/Info.plist "$(dpkg-deb -f "$deb" Version)" <<'PY' || failed=1

@@ -9,7 +9,7 @@ packages=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libfftw3-dev libplist-dev zlib1g-dev libsqlitecpp-dev libsqlite3-dev libicu-dev libssl-dev
   libseccomp-dev libgtest-dev libgmock-dev libbenchmark-dev libcsv-dev
-  xvfb xauth fonts-wqy-microhei fonts-liberation2 ffmpeg openssl
+  xvfb xauth fonts-lato fonts-wqy-microhei fonts-liberation2 ffmpeg openssl
   dbus-daemon clang libclang-rt-dev llvm
   dpkg-dev file imagemagick desktop-file-utils
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev

@@ -109,10 +109,13 @@ const QString WINDOWS_FONT_FAMILIES =
 
 void install_font_substitutes() {
 #if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
-  // The fallback face (often DejaVu Sans) runs wider than the macOS system font and clips the
-  // bold primary button; Liberation Sans keeps Helvetica's metrics and WenQuanYi covers Chinese.
-  const QStringList substitutes = {"Liberation Sans", "Nimbus Sans", "Arial", "WenQuanYi Micro Hei",
-                                   "Noto Sans CJK SC"};
+  // The fixed-width controls were sized for the macOS system font, which runs about 6 % narrower
+  // than Helvetica. Lato renders the window's texts at 13 px within a few percent of it and has the
+  // medium, semibold and heavy weights the sheet asks for; Liberation Sans (Helvetica's metrics)
+  // follows where Lato is missing, then the CJK faces for Chinese. The usual fallback, DejaVu Sans,
+  // runs over 10 % wider than Helvetica and clips the bold primary button and the Sync button.
+  const QStringList substitutes = {"Lato",  "Liberation Sans",     "Nimbus Sans",
+                                   "Arial", "WenQuanYi Micro Hei", "Noto Sans CJK SC"};
   for (const char* family : {".AppleSystemUIFont", "SF Pro Text", "Helvetica Neue"})
     QFont::insertSubstitutions(QString::fromLatin1(family), substitutes);
 #endif

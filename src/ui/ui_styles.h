@@ -41,8 +41,9 @@ QString build_main_stylesheet(const QString& font_families);
 // sets it on itself, so it also reaches every dialog, menu and message box parented to the window.
 extern const QString MAIN_STYLESHEET;
 
-// Where none of the listed families exists (Linux), maps them to a Helvetica-like face so texts
-// keep the widths the fixed-size controls were drawn for. Call once after the application exists.
+// Where none of the listed families exists (Linux), maps them to faces whose widths come close to
+// the macOS system font's, so texts fit the fixed-size controls drawn for it. Call once after the
+// application exists.
 void install_font_substitutes();
 
 }  // namespace tracknook

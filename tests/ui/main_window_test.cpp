@@ -2,12 +2,16 @@
 // counts, empty state and sorting.
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyleOptionButton>
 #include <QToolTip>
 
 #include "core/database/option_labels.h"
@@ -149,6 +153,48 @@ TEST_F(MainWindowTest, ToolbarControlsShareOneHeightAndOneBottomEdge) {
     const std::string name = control->metaObject()->className();
     EXPECT_EQ(control->height(), 30) << name;
     EXPECT_EQ(bottom(control), bottom(window->search_input)) << name;
+  }
+}
+
+// Where the sheet's macOS families are missing, the window draws in the substitute faces; every
+// text its fixed-width buttons show must fit inside them in both languages: a plain button's
+// text within its padding, the Sync button's icon-and-text group within its 1 px border.
+TEST_F(MainWindowTest, FixedWidthButtonTextsFitInTheSubstituteFacesInBothLanguages) {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+  GTEST_SKIP() << "the sheet's own families are installed here";
+#endif
+  install_font_substitutes();
+  ASSERT_TRUE(QFontDatabase::hasFamily("Lato")) << "Lato missing: install fonts-lato";
+  ASSERT_TRUE(QFontDatabase::hasFamily("WenQuanYi Micro Hei"))
+      << "WenQuanYi Micro Hei missing: install fonts-wqy-microhei";
+
+  for (const char* language : {"en", "zh"}) {
+    ui_settings().setValue("language", language);
+    auto window = open_window();
+    window->ensurePolished();
+    for (QWidget* child : window->findChildren<QWidget*>())
+      child->ensurePolished();
+    EXPECT_EQ(QFontInfo(window->analyze_button->font()).family().toStdString(), "Lato");
+
+    for (QPushButton* button :
+         {window->export_button, window->settings_button, window->manage_button,
+          window->analyze_button, window->empty_add_folder_button}) {
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.text = button->text();
+      const QRect contents =
+          button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+      EXPECT_LE(QFontMetricsF(button->font()).horizontalAdvance(button->text()), contents.width())
+          << language << " " << button->text().toStdString() << " in " << button->width();
+    }
+
+    SyncButton& sync = *window->sync_button;
+    for (const char* text : {"Sync", "Syncing...", "Closing..."}) {
+      const QString shown = window->tr_(QString::fromLatin1(text));
+      const qreal group = sync.icon_visual_size + sync.icon_text_gap +
+                          QFontMetricsF(sync.font()).horizontalAdvance(shown);
+      EXPECT_LE(group, sync.width() - 2) << language << " " << shown.toStdString();
+    }
   }
 }
 
