@@ -45,11 +45,11 @@ AnalysisResult analyze(const QString& file_path) {
   if (named_bpm) {
     bpm = *named_bpm;
   } else {
-    const std::vector<float> envelope = onset_strength(signal, ANALYSIS_RATE);
+    const OnsetBands onsets = onset_strength_bands(signal, ANALYSIS_RATE);
     const double short_window =
-        estimate_tempo(envelope, ANALYSIS_RATE, ONSET_HOP, SHORT_TEMPO_WINDOW_SECONDS);
+        estimate_tempo(onsets, ANALYSIS_RATE, ONSET_HOP, SHORT_TEMPO_WINDOW_SECONDS);
     const double long_window =
-        estimate_tempo(envelope, ANALYSIS_RATE, ONSET_HOP, LONG_TEMPO_WINDOW_SECONDS);
+        estimate_tempo(onsets, ANALYSIS_RATE, ONSET_HOP, LONG_TEMPO_WINDOW_SECONDS);
     bpm = QString::number(median_bpm(short_window, long_window));
   }
   const QString key = estimate_key(chroma_sums(chroma_cqt(signal, ANALYSIS_RATE)));

@@ -28,6 +28,10 @@ double mel_to_hz(double mel) {
 // quietest sounds, like loudness, yet milder than decibels, so an accented beat keeps more of its
 // lead over softer notes between beats. Relative to the loudest value, it ignores the level.
 constexpr float COMPRESSION = 1000.0f;
+// A band of the low or high end counts when its loudest frame reaches this share of the loudest
+// band's (-60 dB): below it lie leakage from other bands and rounding, which scaling to the band's
+// own loudest frame would blow up into onsets.
+constexpr float AUDIBLE_BAND = 1e-6f;
 
 struct MelBand {
   int first_bin = 0;
@@ -64,9 +68,38 @@ std::vector<MelBand> mel_filter_bank(int rate, int fft_size, int bands) {
   return bank;
 }
 
+// The mean over mel bands first .. last - 1 of each band's rise from the previous frame, each band
+// compressed relative to its own loudest frame; 0 for the first frame and for falls. A band whose
+// loudest frame stays below `audible` holds no more than leakage and rounding and is left out.
+std::vector<float> mean_rises(const std::vector<float>& mel, int first, int last, float audible) {
+  const std::size_t frames = mel.size() / ONSET_MEL_BANDS;
+  std::vector<float> out(frames, 0.0f);
+  if (last <= first) return out;
+  for (int b = first; b < last; ++b) {
+    float loudest = 0.0f;
+    for (std::size_t t = 0; t < frames; ++t)
+      loudest = std::max(loudest, mel[t * ONSET_MEL_BANDS + b]);
+    if (!(loudest > audible)) continue;
+    const float scale = COMPRESSION / loudest;
+    float previous = std::log1p(scale * mel[b]);
+    for (std::size_t t = 1; t < frames; ++t) {
+      const float current = std::log1p(scale * mel[t * ONSET_MEL_BANDS + b]);
+      out[t] += std::max(0.0f, current - previous);
+      previous = current;
+    }
+  }
+  for (float& v : out)
+    v /= static_cast<float>(last - first);
+  return out;
+}
+
 }  // namespace
 
 std::vector<float> onset_strength(const std::vector<float>& signal, int rate) {
+  return onset_strength_bands(signal, rate).envelope;
+}
+
+OnsetBands onset_strength_bands(const std::vector<float>& signal, int rate) {
   const int n = static_cast<int>(signal.size());
   if (n == 0) return {};
   const int frames = 1 + n / ONSET_HOP;
@@ -108,21 +141,35 @@ std::vector<float> onset_strength(const std::vector<float>& signal, int rate) {
       loudest = std::max(loudest, sum);
     }
   }
-  if (!(loudest > 0.0f)) return std::vector<float>(frames, 0.0f);
+  OnsetBands out;
+  out.envelope.assign(frames, 0.0f);
+  if (!(loudest > 0.0f)) {
+    out.low = out.high = out.envelope;
+    return out;
+  }
+  // Each band of the two ends is compressed relative to its own loudest frame, so that the quiet
+  // top of the spectrum counts as much as the bass.
+  const double step = hz_to_mel(rate / 2.0) / (ONSET_MEL_BANDS + 1);
+  const int low_end = std::clamp(static_cast<int>(std::floor(hz_to_mel(ONSET_LOW_BAND_HZ) / step)),
+                                 0, ONSET_MEL_BANDS);
+  const int high_start = std::clamp(
+      static_cast<int>(std::ceil(hz_to_mel(ONSET_HIGH_BAND_HZ) / step)) - 1, 0, ONSET_MEL_BANDS);
+  const float audible = AUDIBLE_BAND * loudest;
+  out.low = mean_rises(mel, 0, low_end, audible);
+  out.high = mean_rises(mel, high_start, ONSET_MEL_BANDS, audible);
+
   const float scale = COMPRESSION / loudest;
   for (float& v : mel)
     v = std::log1p(scale * v);
-
-  std::vector<float> envelope(frames, 0.0f);
   for (int t = 1; t < frames; ++t) {
     const float* previous = &mel[static_cast<std::size_t>(t - 1) * ONSET_MEL_BANDS];
     const float* current = &mel[static_cast<std::size_t>(t) * ONSET_MEL_BANDS];
     float sum = 0.0f;
     for (int b = 0; b < ONSET_MEL_BANDS; ++b)
       sum += std::max(0.0f, current[b] - previous[b]);
-    envelope[t] = sum / ONSET_MEL_BANDS;
+    out.envelope[t] = sum / ONSET_MEL_BANDS;
   }
-  return envelope;
+  return out;
 }
 
 }  // namespace tracknook

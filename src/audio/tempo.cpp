@@ -24,6 +24,21 @@ constexpr double LEVEL_WINDOW_SECONDS = 16.0;
 // How far (as a log ratio, about 10 %) a window's peak may lie from the decided lag and still
 // count as the same metrical level; neighbouring levels lie at least a factor 1.5 apart.
 constexpr double LEVEL_TOLERANCE = 0.1;
+// A level slower than this is checked for a drum kit that marks every beat of the level twice
+// over (kick on the beat, snare half-way); twice the level then stays within the usual range.
+constexpr double DOUBLE_CHECK_BELOW_BPM = 95.0;
+// How high the peak at half the lag must be, beside the level's own, to be a beat at all.
+constexpr double DOUBLE_MIN_HEIGHT_RATIO = 0.7;
+// The pulse half-way between the level's beats must carry at least this share of the beats'
+// onset strength: a beat, not a passing subdivision.
+constexpr double DOUBLE_MIN_OFFBEAT_SHARE = 0.35;
+// How differently (natural log of the ratio of ratios) the low and high ends of the spectrum must
+// weigh the beats against the half-way pulses: a kick drum against a snare, not one instrument
+// playing even notes.
+constexpr double DOUBLE_MIN_BAND_CONTRAST = 0.35;
+// Added to a band's strengths, as a share of its mean, before they are compared: a band silent at
+// both places compares as even rather than dividing by zero.
+constexpr double BAND_FLOOR = 1e-3;
 
 int fft_size_for(int length) {
   int size = 1;
@@ -134,10 +149,70 @@ double best_scored_lag(const std::vector<Peak>& peaks) {
   return best_lag;
 }
 
-}  // namespace
+// The highest peak within LEVEL_TOLERANCE of lag; a height of 0 when there is none.
+Peak highest_near(const std::vector<Peak>& peaks, double lag) {
+  Peak highest;
+  for (const Peak& peak : peaks)
+    if (std::abs(std::log(peak.lag / lag)) <= LEVEL_TOLERANCE && peak.height > highest.height)
+      highest = peak;
+  return highest;
+}
 
-double estimate_tempo(const std::vector<float>& envelope, int rate, int hop,
-                      double window_seconds) {
+// The mean of the envelope at the frames nearest phase, phase + period, phase + 2 period, ...
+double comb_mean(const std::vector<float>& envelope, double period, double phase) {
+  const double last = static_cast<double>(envelope.size()) - 0.5;
+  double sum = 0.0;
+  int count = 0;
+  for (double position = phase; position < last; position += period) {
+    sum += envelope[static_cast<std::size_t>(std::lround(position))];
+    ++count;
+  }
+  return count > 0 ? sum / count : 0.0;
+}
+
+// Whether the drums mark beats at half the lag: the onsets half-way between the lag's beats are
+// nearly as strong as those on them, and the low and high ends of the spectrum take turns (a kick
+// on the beat, a snare half-way, or the other way round). Even notes of one instrument, with no
+// such turns, leave the choice to the prior.
+bool drums_mark_half_lag(const std::vector<float>& envelope, const std::vector<float>& low,
+                         const std::vector<float>& high, double lag) {
+  if (low.size() != envelope.size() || high.size() != envelope.size()) return false;
+  double phase = 0.0;
+  double on_beat = 0.0;
+  for (int p = 0; p < lag; ++p) {
+    const double mean = comb_mean(envelope, lag, p);
+    if (mean > on_beat) {
+      on_beat = mean;
+      phase = p;
+    }
+  }
+  if (!(on_beat > 0.0)) return false;
+  const double half_way = std::fmod(phase + lag / 2.0, lag);
+  if (comb_mean(envelope, lag, half_way) <= DOUBLE_MIN_OFFBEAT_SHARE * on_beat) return false;
+  const auto ratio = [&](const std::vector<float>& band) {
+    const double floor = BAND_FLOOR * comb_mean(band, 1.0, 0.0) + 1e-12;
+    return std::log((comb_mean(band, lag, phase) + floor) /
+                    (comb_mean(band, lag, half_way) + floor));
+  };
+  return std::abs(ratio(low) - ratio(high)) > DOUBLE_MIN_BAND_CONTRAST;
+}
+
+// The lag of the metrical level, from the peaks of the fixed window: the best scored one, or half
+// of it when a slow level turns out to hold a drum beat twice as fast.
+double choose_level_lag(const std::vector<Peak>& peaks, const std::vector<float>& spread,
+                        const std::vector<float>& low, const std::vector<float>& high,
+                        double frame_rate) {
+  const double lag = best_scored_lag(peaks);
+  if (!(lag > 0.0) || 60.0 * frame_rate / lag >= DOUBLE_CHECK_BELOW_BPM) return lag;
+  const Peak level = highest_near(peaks, lag);
+  const Peak twice = highest_near(peaks, lag / 2.0);
+  if (!(twice.height > 0.0) || twice.height < DOUBLE_MIN_HEIGHT_RATIO * level.height) return lag;
+  return drums_mark_half_lag(spread, low, high, lag) ? twice.lag : lag;
+}
+
+double estimate_tempo_from(const std::vector<float>& envelope, const std::vector<float>& low,
+                           const std::vector<float>& high, int rate, int hop,
+                           double window_seconds) {
   if (envelope.empty()) return 0.0;
   const double frame_rate = static_cast<double>(rate) / hop;
   const std::vector<float> spread = smoothed(envelope);
@@ -145,7 +220,8 @@ double estimate_tempo(const std::vector<float>& envelope, int rate, int hop,
   // window whatever window the caller asks for, so that estimates with different windows never
   // land an octave apart. The caller's window then places the tempo within that level: its
   // highest peak near the chosen lag, or its own best peak when it has none there.
-  const double level_lag = best_scored_lag(tempo_peaks(spread, frame_rate, LEVEL_WINDOW_SECONDS));
+  const double level_lag = choose_level_lag(tempo_peaks(spread, frame_rate, LEVEL_WINDOW_SECONDS),
+                                            spread, smoothed(low), smoothed(high), frame_rate);
   const std::vector<Peak> peaks = tempo_peaks(spread, frame_rate, window_seconds);
   double lag = 0.0;
   if (level_lag > 0.0) {
@@ -158,6 +234,17 @@ double estimate_tempo(const std::vector<float>& envelope, int rate, int hop,
   }
   if (lag == 0.0) lag = best_scored_lag(peaks);
   return lag > 0.0 ? 60.0 * frame_rate / lag : 0.0;
+}
+
+}  // namespace
+
+double estimate_tempo(const OnsetBands& onsets, int rate, int hop, double window_seconds) {
+  return estimate_tempo_from(onsets.envelope, onsets.low, onsets.high, rate, hop, window_seconds);
+}
+
+double estimate_tempo(const std::vector<float>& envelope, int rate, int hop,
+                      double window_seconds) {
+  return estimate_tempo_from(envelope, {}, {}, rate, hop, window_seconds);
 }
 
 int median_bpm(double first, double second) {

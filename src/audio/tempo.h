@@ -1,7 +1,10 @@
 // Tempo from an onset-strength envelope: an autocorrelation tempogram averaged over time, weighed
 // by a broad prior around 120 BPM, its peak refined between whole lags. The metrical level is
-// decided from a fixed window, so estimates with different windows agree on it.
+// decided from a fixed window, so estimates with different windows agree on it; a slow level that
+// a drum kit marks twice over (kick and snare taking turns) gives way to the twice faster one.
 #pragma once
+
+#include "audio/onset.h"
 
 #include <vector>
 
@@ -12,6 +15,10 @@ namespace tracknook {
 // window of the same envelope chooses. 0 when the envelope holds no rhythm at all
 // (empty or constant).
 double estimate_tempo(const std::vector<float>& envelope, int rate, int hop, double window_seconds);
+
+// The same from the bands of an onset analysis: a slow level whose beats a drum kit marks twice
+// over (kick and snare taking turns, as in most popular music) gives way to the twice faster one.
+double estimate_tempo(const OnsetBands& onsets, int rate, int hop, double window_seconds);
 
 // The whole BPM of two estimates: their mean (the median of two values) rounded half up.
 int median_bpm(double first, double second);

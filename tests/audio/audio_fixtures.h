@@ -98,6 +98,59 @@ inline std::vector<float> click_track(double bpm, double seconds, int rate = CD_
   return out;
 }
 
+// A drum kit: a kick (a low thump falling from 90 to 50 Hz), a snare (a noise burst over a
+// 180 Hz body) and a closed hi-hat (a short burst of high noise). Noise comes from a fixed
+// generator, so every run renders the same samples.
+enum class Drum { Kick, Snare, HiHat };
+
+inline void add_drum(std::vector<float>& out, Drum drum, double at, int rate = CD_RATE) {
+  const auto start = static_cast<std::size_t>(std::llround(at * rate));
+  const double seconds = drum == Drum::HiHat ? 0.04 : 0.18;
+  const auto length = static_cast<std::size_t>(seconds * rate);
+  std::uint32_t noise_state = 12345u + static_cast<std::uint32_t>(start);
+  float previous_noise = 0.0f;
+  double phase = 0.0;
+  for (std::size_t i = 0; i < length && start + i < out.size(); ++i) {
+    const double t = static_cast<double>(i) / rate;
+    noise_state = noise_state * 1664525u + 1013904223u;
+    const float noise = static_cast<float>(noise_state >> 8) / 8388608.0f - 1.0f;
+    double v = 0.0;
+    switch (drum) {
+      case Drum::Kick:
+        phase += 2.0 * std::numbers::pi * (50.0 + 40.0 * std::exp(-t / 0.03)) / rate;
+        v = 0.8 * std::sin(phase) * std::exp(-t / 0.12);
+        break;
+      case Drum::Snare:
+        v = (0.35 * noise + 0.25 * std::sin(2.0 * std::numbers::pi * 180.0 * t)) *
+            std::exp(-t / 0.05);
+        break;
+      case Drum::HiHat:
+        v = 0.25 * (noise - previous_noise) * std::exp(-t / 0.012);  // a difference: high noise
+        break;
+    }
+    previous_noise = noise;
+    out[start + i] += static_cast<float>(v);
+  }
+}
+
+// A drum pattern of one bar, each hit at a time in beats from the bar's start, repeated at the
+// tempo to fill the length.
+struct DrumHit {
+  double beat;
+  Drum drum;
+};
+
+inline std::vector<float> drum_loop(double bpm, double beats_per_bar,
+                                    const std::vector<DrumHit>& bar, double seconds,
+                                    int rate = CD_RATE) {
+  std::vector<float> out(static_cast<std::size_t>(seconds * rate), 0.0f);
+  const double beat_seconds = 60.0 / bpm;
+  for (double start = 0.0; start < seconds; start += beats_per_bar * beat_seconds)
+    for (const DrumHit& hit : bar)
+      add_drum(out, hit.drum, start + hit.beat * beat_seconds, rate);
+  return out;
+}
+
 inline double midi_hz(int note) {
   return 440.0 * std::pow(2.0, (note - 69) / 12.0);
 }

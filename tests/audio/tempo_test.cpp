@@ -58,8 +58,75 @@ TEST(TempoTest, BothWindowsAgreeOnTheMetricalLevel) {
   }
 }
 
+// The reading of a clip as the analysis makes it: both windows over the bands of one onset
+// analysis, and their median.
+int reading(const std::vector<float>& clip) {
+  const OnsetBands onsets = onset_strength_bands(clip, RATE);
+  return median_bpm(estimate_tempo(onsets, RATE, ONSET_HOP, 8.0),
+                    estimate_tempo(onsets, RATE, ONSET_HOP, 12.0));
+}
+
+// Kick and snare taking turns mark the beat, however fast: a backbeat at 170 is read at 170, not
+// at the 85 that the alternation repeats at, and slow backbeats are not doubled. The beat of 6/8
+// and 12/8 is the dotted quarter, three hi-hat eighths to it; swing delays every second eighth.
+TEST(TempoTest, DrumKitBeatGivesItsTempo) {
+  using test::Drum;
+  struct Case {
+    const char* metre;
+    double beats_per_bar;
+    std::vector<test::DrumHit> bar;
+    std::vector<double> tempi;
+  };
+  const auto with_hats = [](std::vector<test::DrumHit> bar, std::vector<double> at) {
+    for (const double beat : at)
+      bar.push_back({beat, Drum::HiHat});
+    return bar;
+  };
+  const std::vector<test::DrumHit> backbeat = {
+      {0, Drum::Kick}, {1, Drum::Snare}, {2, Drum::Kick}, {3, Drum::Snare}};
+  const Case cases[] = {
+      {"4/4",
+       4,
+       with_hats(backbeat, {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5}),
+       {86, 96, 120, 150, 160, 170, 176}},
+      {"4/4 swing",
+       4,
+       with_hats(backbeat, {0, 2 / 3.0, 1, 5 / 3.0, 2, 8 / 3.0, 3, 11 / 3.0}),
+       {92, 124, 168}},
+      {"6/8",
+       2,
+       with_hats({{0, Drum::Kick}, {1, Drum::Snare}}, {0, 1 / 3.0, 2 / 3.0, 1, 4 / 3.0, 5 / 3.0}),
+       {66, 92, 120}},
+      {"12/8",
+       4,
+       with_hats(backbeat, {0, 1 / 3.0, 2 / 3.0, 1, 4 / 3.0, 5 / 3.0, 2, 7 / 3.0, 8 / 3.0, 3,
+                            10 / 3.0, 11 / 3.0}),
+       {64, 84, 110}},
+  };
+  for (const Case& c : cases)
+    for (const double bpm : c.tempi) {
+      SCOPED_TRACE(testing::Message() << c.metre << " at " << bpm << " BPM");
+      EXPECT_NEAR(reading(test::drum_loop(bpm, c.beats_per_bar, c.bar, 30.0, RATE)), bpm,
+                  0.04 * bpm);
+    }
+}
+
+// Strong off-beats of the same sound as the beats are not a drum kit taking turns: a slow piece
+// in even notes keeps its beat.
+TEST(TempoTest, EvenNotesOfOneSoundKeepTheirBeat) {
+  for (const double bpm : {80.0, 88.0}) {
+    SCOPED_TRACE(testing::Message() << bpm << " BPM");
+    std::vector<float> clip = test::click_track(bpm, 30.0, RATE, 0.1);
+    const std::vector<float> off_beats = test::click_track(bpm, 30.0, RATE, 0.1 + 30.0 / bpm);
+    for (std::size_t i = 0; i < clip.size(); ++i)
+      clip[i] += 0.5f * off_beats[i];
+    EXPECT_NEAR(reading(clip), bpm, 0.04 * bpm);
+  }
+}
+
 TEST(TempoTest, NoRhythmGivesZero) {
-  EXPECT_EQ(estimate_tempo({}, RATE, ONSET_HOP, 8.0), 0.0);
+  EXPECT_EQ(estimate_tempo(std::vector<float>{}, RATE, ONSET_HOP, 8.0), 0.0);
+  EXPECT_EQ(estimate_tempo(OnsetBands{}, RATE, ONSET_HOP, 8.0), 0.0);
   EXPECT_EQ(estimate_tempo(std::vector<float>(1300, 0.0f), RATE, ONSET_HOP, 8.0), 0.0);
   EXPECT_EQ(estimate_tempo(onset_strength(std::vector<float>(RATE * 10, 0.0f), RATE), RATE,
                            ONSET_HOP, 12.0),
