@@ -2,10 +2,12 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <memory>
 
 #include "ui/widgets/hover_marquee_delegate.h"
@@ -218,6 +220,30 @@ TEST_F(HoverMarqueeTest, SelectedNameIsDrawnInTheHighlightedTextColour) {
   EXPECT_EQ(count(scrolling, Qt::green), 0);
   // An unselected name keeps the ordinary text colour.
   EXPECT_GT(count(cell_picture(cell(2)), Qt::green), 0);
+}
+
+// Other cells cut a long text short; a tooltip request over one shows the whole text, over a cell
+// that fits (or a name cell, which scrolls instead) none.
+TEST_F(HoverMarqueeTest, CutShortCellsOtherThanNamesShowTheirTextInATooltip) {
+  table->item(0, 1)->setText("FL Studio (Beta)");
+  table->item(1, 1)->setText("Logic");
+  table->setColumnWidth(1, 60);
+  // The tooltip shown after a request over the cell; empty when none shows (tooltips fade in and
+  // out, so both ways are waited for).
+  const auto tooltip_over = [&](const QModelIndex& index) {
+    QToolTip::hideText();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    const QPoint at = table->visualRect(index).center();
+    QHelpEvent request(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table->viewport(), &request);
+    QTest::qWaitFor([] { return QToolTip::isVisible(); }, 200);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tooltip_over(cell(0, 1)), "FL Studio (Beta)");
+  EXPECT_EQ(tooltip_over(cell(1, 1)), "");
+  EXPECT_EQ(tooltip_over(cell(0)), "");
+  table->setColumnWidth(1, 200);
+  EXPECT_EQ(tooltip_over(cell(0, 1)), "");
 }
 
 TEST_F(HoverMarqueeTest, PendingTimersOutliveNeitherTheTableNorTheDelegate) {

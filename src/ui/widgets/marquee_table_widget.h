@@ -1,8 +1,10 @@
-// The project table: announces its resizes and reports pointer movement to the Name column's
-// hover marquee.
+// The project table: announces its resizes, reports pointer movement to the Name column's hover
+// marquee and shows the whole text of other cut-short cells in a tooltip.
 #pragma once
 
 #include <QTableWidget>
+
+class QHelpEvent;
 
 namespace tracknook {
 
@@ -26,6 +28,7 @@ class MarqueeTableWidget : public QTableWidget {
 
  private:
   HoverMarqueeDelegate* _marquee_delegate() const;
+  bool _show_cut_text(const QHelpEvent& event);
 };
 
 }  // namespace tracknook
