@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <thread>
+#include <utility>
 
 #include "core/status_line.h"
 
@@ -77,6 +78,31 @@ std::optional<QByteArray> read_frame(const PipeEnd& pipe) {
   return payload;
 }
 
+// A reply payload: the tag, then two texts.
+QByteArray text_pair_frame(char tag, const QString& first, const QString& second) {
+  QByteArray payload(1, tag);
+  append_text(payload, first);
+  append_text(payload, second);
+  return frame(payload);
+}
+
+// The two texts of a reply payload with this tag and nothing after them; none otherwise.
+std::optional<std::pair<QString, QString>> take_text_pair(const QByteArray& payload, char tag) {
+  if (payload.isEmpty() || payload.front() != tag) return std::nullopt;
+  qsizetype pos = 1;
+  auto first = take_text(payload, pos);
+  if (!first) return std::nullopt;
+  auto second = take_text(payload, pos);
+  if (!second || pos != payload.size()) return std::nullopt;
+  return std::pair{*std::move(first), *std::move(second)};
+}
+
+// The path of a request payload with this tag; none for another tag.
+std::optional<QString> tagged_path(const QByteArray& payload, char tag) {
+  if (payload.isEmpty() || payload.front() != tag) return std::nullopt;
+  return QString::fromUtf8(payload.constData() + 1, payload.size() - 1);
+}
+
 bool write_bytes(const PipeEnd& pipe, const QByteArray& bytes) {
   return _write_all(pipe, bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
@@ -92,10 +118,7 @@ QByteArray _encode_stop() {
 }
 
 QByteArray _encode_reply(const AnalysisResult& result) {
-  QByteArray payload(1, REPLY_TAG);
-  append_text(payload, result.bpm);
-  append_text(payload, result.key);
-  return frame(payload);
+  return text_pair_frame(REPLY_TAG, result.bpm, result.key);
 }
 
 QByteArray _encode_project_request(const QString& project_path) {
@@ -103,43 +126,32 @@ QByteArray _encode_project_request(const QString& project_path) {
 }
 
 QByteArray _encode_stated_reply(const StatedValues& values) {
-  QByteArray payload(1, STATED_REPLY_TAG);
-  append_text(payload, values.bpm.value_or(QString()));
-  append_text(payload, values.key.value_or(QString()));
-  return frame(payload);
+  return text_pair_frame(STATED_REPLY_TAG, values.bpm.value_or(QString()),
+                         values.key.value_or(QString()));
 }
 
 std::optional<QString> _decode_project_request(const QByteArray& payload) {
-  if (payload.isEmpty() || payload.front() != PROJECT_REQUEST_TAG) return std::nullopt;
-  return QString::fromUtf8(payload.constData() + 1, payload.size() - 1);
+  return tagged_path(payload, PROJECT_REQUEST_TAG);
 }
 
 std::optional<StatedValues> _decode_stated_reply(const QByteArray& payload) {
-  if (payload.isEmpty() || payload.front() != STATED_REPLY_TAG) return std::nullopt;
-  qsizetype pos = 1;
-  auto bpm = take_text(payload, pos);
-  if (!bpm) return std::nullopt;
-  auto key = take_text(payload, pos);
-  if (!key || pos != payload.size()) return std::nullopt;
+  auto texts = take_text_pair(payload, STATED_REPLY_TAG);
+  if (!texts) return std::nullopt;
+  auto& [bpm, key] = *texts;
   StatedValues values;
-  if (!bpm->isEmpty()) values.bpm = *std::move(bpm);
-  if (!key->isEmpty()) values.key = *std::move(key);
+  if (!bpm.isEmpty()) values.bpm = std::move(bpm);
+  if (!key.isEmpty()) values.key = std::move(key);
   return values;
 }
 
 std::optional<QString> _decode_request(const QByteArray& payload) {
-  if (payload.isEmpty() || payload.front() != REQUEST_TAG) return std::nullopt;
-  return QString::fromUtf8(payload.constData() + 1, payload.size() - 1);
+  return tagged_path(payload, REQUEST_TAG);
 }
 
 std::optional<AnalysisResult> _decode_reply(const QByteArray& payload) {
-  if (payload.isEmpty() || payload.front() != REPLY_TAG) return std::nullopt;
-  qsizetype pos = 1;
-  auto bpm = take_text(payload, pos);
-  if (!bpm) return std::nullopt;
-  auto key = take_text(payload, pos);
-  if (!key || pos != payload.size()) return std::nullopt;
-  return AnalysisResult{*std::move(bpm), *std::move(key)};
+  auto texts = take_text_pair(payload, REPLY_TAG);
+  if (!texts) return std::nullopt;
+  return AnalysisResult{std::move(texts->first), std::move(texts->second)};
 }
 
 FrameStatus _take_frame(QByteArray& buffer, QByteArray& payload) {

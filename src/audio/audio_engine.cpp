@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cstdio>
 #include <exception>
 #include <stdexcept>
 
@@ -56,18 +55,6 @@ AnalysisResult analyze(const QString& file_path) {
   return {bpm, key};
 }
 
-// The error line; when even that cannot be built (memory exhausted), the plain text goes out.
-void print_error(const char* message) noexcept {
-  try {
-    print_status_line(QStringLiteral("[!] Analyze Error: ") + QString::fromUtf8(message));
-  } catch (...) {
-    std::fputs("[!] Analyze Error: ", stdout);
-    std::fputs(message, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
-}
-
 }  // namespace
 
 AnalysisResult analyze_audio(const QString& file_path) {
@@ -75,9 +62,9 @@ AnalysisResult analyze_audio(const QString& file_path) {
     print_status_line(QStringLiteral("[*] Analyzing Audio: ") + file_path);
     return analyze(file_path);
   } catch (const std::exception& error) {
-    print_error(error.what());
+    print_failure_line("[!] Analyze Error: ", error.what());
   } catch (...) {
-    print_error("unknown error");
+    print_failure_line("[!] Analyze Error: ", "unknown error");
   }
   return {ANALYSIS_ERROR, ANALYSIS_ERROR};
 }

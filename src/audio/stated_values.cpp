@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 
 #include "audio/ableton_set.h"
@@ -49,18 +48,6 @@ std::optional<int> natural_pitch_class(QChar letter) {
       return 11;
     default:
       return std::nullopt;
-  }
-}
-
-void print_error(const QString& project_path, const char* message) noexcept {
-  try {
-    print_status_line(QStringLiteral("[!] Project File Error: ") + project_path +
-                      QStringLiteral(": ") + QString::fromUtf8(message));
-  } catch (...) {
-    std::fputs("[!] Project File Error: ", stdout);
-    std::fputs(message, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
   }
 }
 
@@ -122,9 +109,9 @@ StatedValues read_stated_values_reporting(const QString& project_path) {
   try {
     return read_stated_values(project_path);
   } catch (const std::exception& error) {
-    print_error(project_path, error.what());
+    print_failure_line("[!] Project File Error: ", error.what(), project_path);
   } catch (...) {
-    print_error(project_path, "unknown error");
+    print_failure_line("[!] Project File Error: ", "unknown error", project_path);
   }
   return {};
 }

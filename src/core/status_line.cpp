@@ -10,4 +10,18 @@ void print_status_line(const QString& line) {
   std::fflush(stdout);
 }
 
+void print_failure_line(const char* prefix, const char* message,
+                        const std::optional<QString>& subject) noexcept {
+  try {
+    QString line = QString::fromUtf8(prefix);
+    if (subject) line += *subject + QStringLiteral(": ");
+    print_status_line(line + QString::fromUtf8(message));
+  } catch (...) {
+    std::fputs(prefix, stdout);
+    std::fputs(message, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace tracknook

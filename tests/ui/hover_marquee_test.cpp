@@ -236,7 +236,8 @@ TEST_F(HoverMarqueeTest, CutShortCellsOtherThanNamesShowTheirTextInATooltip) {
     const QPoint at = table->visualRect(index).center();
     QHelpEvent request(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));
     QApplication::sendEvent(table->viewport(), &request);
-    QTest::qWaitFor([] { return QToolTip::isVisible(); }, 200);
+    // Times out where no tooltip is due; the caller checks which.
+    static_cast<void>(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 200));
     return QToolTip::isVisible() ? QToolTip::text() : QString();
   };
   EXPECT_EQ(tooltip_over(cell(0, 1)), "FL Studio (Beta)");

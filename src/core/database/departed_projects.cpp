@@ -2,6 +2,19 @@
 
 namespace tracknook {
 
+ProjectMetadata read_project_metadata(SQLite::Statement& statement, int first) {
+  ProjectMetadata values;
+  values.tag = column_text(statement, first);
+  values.bpm = column_text(statement, first + 1);
+  values.key_sig = column_text(statement, first + 2);
+  values.favorite =
+      statement.isColumnNull(first + 3) ? 0 : statement.getColumn(first + 3).getInt64();
+  values.project_type = column_text(statement, first + 4);
+  values.notes = column_text(statement, first + 5);
+  values.analyzed_audio = column_text(statement, first + 6);
+  return values;
+}
+
 void DepartureRecorder::record(const std::string& path) {
   if (!insert_)
     insert_.emplace(conn_.prepare(
@@ -39,14 +52,7 @@ std::optional<ProjectMetadata> DepartedLookup::take(const std::string& path, con
   const SQLite::Column found_path = select.getColumn(0);
   const std::string entry(static_cast<const char*>(found_path.getBlob()),
                           size_t(found_path.getBytes()));
-  ProjectMetadata values;
-  values.tag = column_text(select, 1);
-  values.bpm = column_text(select, 2);
-  values.key_sig = column_text(select, 3);
-  values.favorite = select.isColumnNull(4) ? 0 : select.getColumn(4).getInt64();
-  values.project_type = column_text(select, 5);
-  values.notes = column_text(select, 6);
-  values.analyzed_audio = column_text(select, 7);
+  ProjectMetadata values = read_project_metadata(select, 1);
   select.reset();
 
   if (!remove_) remove_.emplace(conn_.prepare("DELETE FROM departed_projects WHERE path = ?"));

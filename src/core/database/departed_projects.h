@@ -22,6 +22,10 @@ struct ProjectMetadata {
   QString analyzed_audio;
 };
 
+// The seven values from the current row of statement, which selects them in the order above
+// starting at column first.
+ProjectMetadata read_project_metadata(SQLite::Statement& statement, int first);
+
 // Entries older than this, or past the newest DEPARTED_MAX_ENTRIES, are dropped.
 inline constexpr double DEPARTED_MAX_AGE_SECONDS = 365.0 * 24 * 60 * 60;
 inline constexpr int DEPARTED_MAX_ENTRIES = 20000;

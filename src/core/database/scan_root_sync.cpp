@@ -99,15 +99,7 @@ ProjectMetadata read_metadata(Connection& conn, const std::string& path) {
   statement.bind(1, path);
   if (!statement.executeStep())
     throw std::runtime_error("the project row of '" + path + "' disappeared during the sync");
-  ProjectMetadata values;
-  values.tag = column_text(statement, 0);
-  values.bpm = column_text(statement, 1);
-  values.key_sig = column_text(statement, 2);
-  values.favorite = statement.isColumnNull(3) ? 0 : statement.getColumn(3).getInt64();
-  values.project_type = column_text(statement, 4);
-  values.notes = column_text(statement, 5);
-  values.analyzed_audio = column_text(statement, 6);
-  return values;
+  return read_project_metadata(statement, 0);
 }
 
 // A vanished row whose values a new row takes over.
