@@ -161,6 +161,17 @@ class MonoCollector {
     planes_.assign(planar ? channels : 1, nullptr);
     for (std::size_t i = 0; i < planes_.size(); ++i)
       planes_[i] = frame.extended_data[i] + static_cast<std::ptrdiff_t>(skip) * step;
+    const std::size_t values = static_cast<std::size_t>(count) * (planar ? 1 : channels);
+    switch (av_get_packed_sample_fmt(format)) {
+      case AV_SAMPLE_FMT_FLT:
+        keep_finite<float>(values);
+        break;
+      case AV_SAMPLE_FMT_DBL:
+        keep_finite<double>(values);
+        break;
+      default:
+        break;
+    }
     convert(planes_.data(), count);
   }
 
@@ -175,6 +186,23 @@ class MonoCollector {
  private:
   void flush() {
     if (swr_) convert(nullptr, 0);
+  }
+
+  // Floating-point samples can hold NaN or infinity (a damaged file). The resampler would spread
+  // them over its filter and every later step needs finite numbers, so planes holding any are
+  // copied with those samples silenced.
+  template <typename T>
+  void keep_finite(std::size_t values) {
+    for (std::size_t p = 0; p < planes_.size(); ++p) {
+      const T* in = reinterpret_cast<const T*>(planes_[p]);
+      if (std::all_of(in, in + values, [](T v) { return std::isfinite(v); })) continue;
+      if (finite_copies_.size() < planes_.size()) finite_copies_.resize(planes_.size());
+      std::vector<unsigned char>& copy = finite_copies_[p];
+      copy.resize(values * sizeof(T));
+      T* out = reinterpret_cast<T*>(copy.data());
+      std::transform(in, in + values, out, [](T v) { return std::isfinite(v) ? v : T(0); });
+      planes_[p] = copy.data();
+    }
   }
 
   void convert(const uint8_t** in, int count) {
@@ -199,6 +227,7 @@ class MonoCollector {
   int in_format_ = -1;
   AVChannelLayout in_layout_{};
   std::vector<const uint8_t*> planes_;
+  std::vector<std::vector<unsigned char>> finite_copies_;  // one per plane, when needed
 };
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace tracknook {
@@ -107,6 +109,24 @@ TEST_F(DecodeTest, FileShorterThanTheWindowGivesWhatItHas) {
   EXPECT_DOUBLE_EQ(audio_duration(file), 20.0);
   EXPECT_EQ(decode_audio(file, 0.0, 30.0, RATE).size(), 20u * RATE);
   EXPECT_EQ(decode_audio(file, 15.0, 30.0, RATE).size(), 5u * RATE);
+}
+
+// A damaged float file can hold NaN and infinity; they come out as silence, and the samples
+// around them as they were.
+TEST_F(DecodeTest, NonFiniteFloatSamplesBecomeSilence) {
+  std::vector<float> samples = sine(441.0, 4.0, 0.5, RATE);
+  for (std::size_t i = RATE; i < 2 * RATE; i += 100)
+    samples[i] = std::numeric_limits<float>::quiet_NaN();
+  samples[3 * RATE] = std::numeric_limits<float>::infinity();
+  samples[3 * RATE + 1] = -std::numeric_limits<float>::infinity();
+  const QString file = path("damaged.wav");
+  ASSERT_NO_FATAL_FAILURE(write_wav(file, samples, 1, RATE, true));
+
+  const std::vector<float> signal = decode_audio(file, 0.0, 30.0, RATE);
+  ASSERT_EQ(signal.size(), samples.size());
+  EXPECT_TRUE(std::all_of(signal.begin(), signal.end(), [](float v) { return std::isfinite(v); }));
+  const auto tail = std::vector<float>(signal.begin() + 3 * RATE + RATE / 4, signal.end());
+  EXPECT_NEAR(rms(tail), 0.5 / std::sqrt(2.0), 0.01);
 }
 
 TEST_F(DecodeTest, UnreadableInputThrows) {
