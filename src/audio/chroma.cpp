@@ -28,6 +28,10 @@ constexpr float FIFTH_HARMONIC_WEIGHT = 0.4f;
 constexpr double MAX_BIN_FRACTION = 0.4;
 // Spectral kernel weights below this fraction of a kernel's peak are dropped.
 constexpr double KERNEL_THRESHOLD = 0.005;
+// Median-filter harmonic/percussive separation: a note holds its semitone for a while, a drum hit
+// spreads over many semitones for a moment. The windows of the two medians (odd).
+constexpr int HARMONIC_FRAMES = 17;  // about 1.6 s at the chroma hop
+constexpr int PERCUSSIVE_SEMITONES = 17;
 
 using Complex = std::complex<float>;
 const double Q = 1.0 / (std::pow(2.0, 1.0 / BINS_PER_OCTAVE) - 1.0);
@@ -192,6 +196,57 @@ std::vector<float> halve(const std::vector<float>& x) {
   return y;
 }
 
+// The median of every window of width (odd) values along a series of count values stride apart,
+// the end values standing in for those beyond the ends, written out_stride apart. The window is
+// kept sorted as it slides: the leaving value's slot is taken by shifting its neighbours towards
+// it until the entering value fits.
+void sliding_median(const float* series, int count, int stride, int width, float* out,
+                    int out_stride, std::vector<float>& window) {
+  const int half = width / 2;
+  auto value = [&](int i) {
+    return series[static_cast<std::size_t>(std::clamp(i, 0, count - 1)) * stride];
+  };
+  window.clear();
+  for (int i = -half; i <= half; ++i)
+    window.push_back(value(i));
+  std::sort(window.begin(), window.end());
+  float* w = window.data();
+  for (int i = 0; i < count; ++i) {
+    out[static_cast<std::size_t>(i) * out_stride] = w[half];
+    const float leaving = value(i - half), entering = value(i + half + 1);
+    int slot = 0;
+    while (slot + 1 < width && w[slot] != leaving)
+      ++slot;
+    for (; slot > 0 && w[slot - 1] > entering; --slot)
+      w[slot] = w[slot - 1];
+    for (; slot + 1 < width && w[slot + 1] < entering; ++slot)
+      w[slot] = w[slot + 1];
+    w[slot] = entering;
+  }
+}
+
+// Weights every semitone magnitude by H^2 / (H^2 + P^2), H being the median of its semitone over
+// the frames around it and P the median of its frame over the semitones around it (a soft mask):
+// sustained notes keep their magnitude, the drums' share of every pitch class drops out.
+void keep_harmonic(std::vector<float>& notes, int semitones, int frames) {
+  // Samples near the float range's end can overflow the transform; such values cannot be ordered.
+  std::replace_if(
+      notes.begin(), notes.end(), [](float v) { return !std::isfinite(v); }, 0.0f);
+  std::vector<float> harmonic(notes.size()), percussive(notes.size()), window;
+  for (int s = 0; s < semitones; ++s)
+    sliding_median(&notes[s], frames, semitones, HARMONIC_FRAMES, &harmonic[s], semitones, window);
+  for (int t = 0; t < frames; ++t) {
+    const std::size_t first = static_cast<std::size_t>(t) * semitones;
+    sliding_median(&notes[first], semitones, 1, PERCUSSIVE_SEMITONES, &percussive[first], 1,
+                   window);
+  }
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const float h2 = harmonic[i] * harmonic[i];
+    const float both = h2 + percussive[i] * percussive[i];
+    notes[i] = both > 0.0f ? notes[i] * h2 / both : 0.0f;
+  }
+}
+
 }  // namespace
 
 Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
@@ -247,6 +302,8 @@ Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
       }
     }
   }
+
+  keep_harmonic(notes, semitones, chroma.frames);
 
   for (int t = 0; t < chroma.frames; ++t) {
     const float* frame = &notes[static_cast<std::size_t>(t) * semitones];

@@ -19,9 +19,9 @@ struct Chromagram {
 };
 
 // The constant-Q transform of signal (at rate) over six octaves from C1, three bins per semitone
-// merged into each semitone, the third and fifth harmonics of lower notes taken out, folded into
-// pitch classes; each frame is scaled so that its largest pitch class is 1 (frames of silence
-// stay 0).
+// merged into each semitone, percussive energy (brief and spread over many semitones) masked out,
+// the third and fifth harmonics of lower notes taken out, folded into pitch classes; each frame is
+// scaled so that its largest pitch class is 1 (frames of silence stay 0).
 Chromagram chroma_cqt(const std::vector<float>& signal, int rate);
 
 // Each row of the chromagram summed over all frames.

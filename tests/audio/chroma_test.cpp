@@ -1,10 +1,13 @@
 #include "audio/chroma.h"
 
+#include "audio/key.h"
+
 #include "audio_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tracknook {
 namespace {
@@ -46,6 +49,48 @@ TEST(ChromaTest, FramesAreNormalisedAndSilenceStaysZero) {
   for (const double v : silent)
     EXPECT_EQ(v, 0.0);
   EXPECT_EQ(chroma_cqt({}, RATE).frames, 0);
+}
+
+double correlation_with(const std::array<double, 12>& sums, const char* key) {
+  const KeyCorrelations correlations = key_correlations(sums);
+  for (int i = 0; i < 12; ++i) {
+    if (QString::fromLatin1(KEY_NAMES[i]) + QStringLiteral(" Min") == key)
+      return correlations.minor[i];
+    if (QString::fromLatin1(KEY_NAMES[i]) + QStringLiteral(" Maj") == key)
+      return correlations.major[i];
+  }
+  return NAN;
+}
+
+// A drum kit twice as loud as the chords under it (kick and snare with pitched bodies, hi-hats
+// of noise over every pitch class) leaves the chords' key in place and takes little from its
+// correlation.
+TEST(ChromaTest, DrumsLeaveTheKeyOfTheChords) {
+  using test::Drum;
+  struct Case {
+    const char* key;
+    std::vector<std::vector<int>> chords;  // MIDI notes, one chord per bar
+  };
+  const Case cases[] = {
+      {"A Min", {{57, 60, 64}, {62, 65, 69}, {53, 57, 60}, {52, 56, 59}}},   // i iv VI V
+      {"Gb Min", {{54, 57, 61}, {59, 62, 66}, {61, 65, 68}, {54, 57, 61}}},  // i iv V i
+  };
+  std::vector<test::DrumHit> bar = {
+      {0, Drum::Kick}, {1, Drum::Snare}, {2, Drum::Kick}, {3, Drum::Snare}};
+  for (int eighth = 0; eighth < 8; ++eighth)
+    bar.push_back({eighth / 2.0, Drum::HiHat});
+  const std::vector<float> drums = test::drum_loop(120.0, 4, bar, 30.0, RATE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::vector<float> chords = test::chord_loop(c.chords, 30.0, 2.0, RATE);
+    std::vector<float> clip = chords;
+    for (std::size_t i = 0; i < clip.size(); ++i)
+      clip[i] += 2.0f * drums[i];
+    const auto sums = chroma_sums(chroma_cqt(clip, RATE));
+    EXPECT_EQ(estimate_key(sums), c.key);
+    EXPECT_GT(correlation_with(sums, c.key),
+              0.85 * correlation_with(chroma_sums(chroma_cqt(chords, RATE)), c.key));
+  }
 }
 
 }  // namespace
