@@ -28,6 +28,13 @@ double mel_to_hz(double mel) {
 // quietest sounds, like loudness, yet milder than decibels, so an accented beat keeps more of its
 // lead over softer notes between beats. Relative to the loudest value, it ignores the level.
 constexpr float COMPRESSION = 1000.0f;
+
+// log(1 + x) for the compression above. log1p's extra precision for tiny x lies far below any rise
+// that counts, and log is several times faster: this runs for every band of every frame.
+float compressed(float x) {
+  return std::log(1.0f + x);
+}
+
 // A band of the low or high end counts when its loudest frame reaches this share of the loudest
 // band's (-60 dB): below it lie leakage from other bands and rounding, which scaling to the band's
 // own loudest frame would blow up into onsets.
@@ -81,9 +88,9 @@ std::vector<float> mean_rises(const std::vector<float>& mel, int first, int last
       loudest = std::max(loudest, mel[t * ONSET_MEL_BANDS + b]);
     if (!(loudest > audible)) continue;
     const float scale = COMPRESSION / loudest;
-    float previous = std::log1p(scale * mel[b]);
+    float previous = compressed(scale * mel[b]);
     for (std::size_t t = 1; t < frames; ++t) {
-      const float current = std::log1p(scale * mel[t * ONSET_MEL_BANDS + b]);
+      const float current = compressed(scale * mel[t * ONSET_MEL_BANDS + b]);
       out[t] += std::max(0.0f, current - previous);
       previous = current;
     }
@@ -160,7 +167,7 @@ OnsetBands onset_strength_bands(const std::vector<float>& signal, int rate) {
 
   const float scale = COMPRESSION / loudest;
   for (float& v : mel)
-    v = std::log1p(scale * v);
+    v = compressed(scale * v);
   for (int t = 1; t < frames; ++t) {
     const float* previous = &mel[static_cast<std::size_t>(t - 1) * ONSET_MEL_BANDS];
     const float* current = &mel[static_cast<std::size_t>(t) * ONSET_MEL_BANDS];
