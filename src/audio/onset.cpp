@@ -76,27 +76,35 @@ std::vector<MelBand> mel_filter_bank(int rate, int fft_size, int bands) {
 }
 
 // The mean over mel bands first .. last - 1 of each band's rise from the previous frame, each band
-// compressed relative to its own loudest frame; 0 for the first frame and for falls. A band whose
-// loudest frame stays below `audible` holds no more than leakage and rounding and is left out.
-std::vector<float> mean_rises(const std::vector<float>& mel, int first, int last, float audible) {
+// compressed relative to its own loudest frame or to reference, whichever is louder; 0 for the
+// first frame and for falls. A band whose loudest frame stays below `audible` holds no more than
+// leakage and rounding and is left out. Frame by frame, so the bands of a frame lie side by side.
+std::vector<float> mean_rises(const std::vector<float>& mel, int first, int last, float audible,
+                              float reference) {
   const std::size_t frames = mel.size() / ONSET_MEL_BANDS;
   std::vector<float> out(frames, 0.0f);
-  if (last <= first) return out;
-  for (int b = first; b < last; ++b) {
-    float loudest = 0.0f;
-    for (std::size_t t = 0; t < frames; ++t)
-      loudest = std::max(loudest, mel[t * ONSET_MEL_BANDS + b]);
-    if (!(loudest > audible)) continue;
-    const float scale = COMPRESSION / loudest;
-    float previous = compressed(scale * mel[b]);
-    for (std::size_t t = 1; t < frames; ++t) {
-      const float current = compressed(scale * mel[t * ONSET_MEL_BANDS + b]);
-      out[t] += std::max(0.0f, current - previous);
-      previous = current;
-    }
+  if (last <= first || frames == 0) return out;
+  const int count = last - first;
+  // Each band's loudest frame, then its scale; a scale of 0 leaves the band out (it never rises).
+  std::vector<float> scale(count, 0.0f);
+  for (std::size_t t = 0; t < frames; ++t)
+    for (int i = 0; i < count; ++i)
+      scale[i] = std::max(scale[i], mel[t * ONSET_MEL_BANDS + first + i]);
+  for (float& s : scale)
+    s = s > audible ? COMPRESSION / std::max(s, reference) : 0.0f;
+  std::vector<float> previous(count), current(count);
+  for (int i = 0; i < count; ++i)
+    previous[i] = compressed(scale[i] * mel[first + i]);
+  for (std::size_t t = 1; t < frames; ++t) {
+    const float* row = &mel[t * ONSET_MEL_BANDS + first];
+    for (int i = 0; i < count; ++i)
+      current[i] = compressed(scale[i] * row[i]);
+    float sum = 0.0f;
+    for (int i = 0; i < count; ++i)
+      sum += std::max(0.0f, current[i] - previous[i]);
+    out[t] = sum / static_cast<float>(count);
+    std::swap(previous, current);
   }
-  for (float& v : out)
-    v /= static_cast<float>(last - first);
   return out;
 }
 
@@ -149,33 +157,23 @@ OnsetBands onset_strength_bands(const std::vector<float>& signal, int rate) {
     }
   }
   OnsetBands out;
-  out.envelope.assign(frames, 0.0f);
   if (!(loudest > 0.0f)) {
+    out.envelope.assign(frames, 0.0f);
     out.low = out.high = out.envelope;
     return out;
   }
-  // Each band of the two ends is compressed relative to its own loudest frame, so that the quiet
-  // top of the spectrum counts as much as the bass.
+  // The whole spectrum is compressed relative to its loudest band, so that a loud beat keeps its
+  // lead; each band of the two ends relative to its own loudest frame, so that the quiet top of
+  // the spectrum counts as much as the bass.
+  out.envelope = mean_rises(mel, 0, ONSET_MEL_BANDS, 0.0f, loudest);
   const double step = hz_to_mel(rate / 2.0) / (ONSET_MEL_BANDS + 1);
   const int low_end = std::clamp(static_cast<int>(std::floor(hz_to_mel(ONSET_LOW_BAND_HZ) / step)),
                                  0, ONSET_MEL_BANDS);
   const int high_start = std::clamp(
       static_cast<int>(std::ceil(hz_to_mel(ONSET_HIGH_BAND_HZ) / step)) - 1, 0, ONSET_MEL_BANDS);
   const float audible = AUDIBLE_BAND * loudest;
-  out.low = mean_rises(mel, 0, low_end, audible);
-  out.high = mean_rises(mel, high_start, ONSET_MEL_BANDS, audible);
-
-  const float scale = COMPRESSION / loudest;
-  for (float& v : mel)
-    v = compressed(scale * v);
-  for (int t = 1; t < frames; ++t) {
-    const float* previous = &mel[static_cast<std::size_t>(t - 1) * ONSET_MEL_BANDS];
-    const float* current = &mel[static_cast<std::size_t>(t) * ONSET_MEL_BANDS];
-    float sum = 0.0f;
-    for (int b = 0; b < ONSET_MEL_BANDS; ++b)
-      sum += std::max(0.0f, current[b] - previous[b]);
-    out.envelope[t] = sum / ONSET_MEL_BANDS;
-  }
+  out.low = mean_rises(mel, 0, low_end, audible, 0.0f);
+  out.high = mean_rises(mel, high_start, ONSET_MEL_BANDS, audible, 0.0f);
   return out;
 }
 
