@@ -44,12 +44,10 @@ AnalysisResult analyze(const QString& file_path) {
   if (named_bpm) {
     bpm = *named_bpm;
   } else {
-    const OnsetBands onsets = onset_strength_bands(signal, ANALYSIS_RATE);
-    const double short_window =
-        estimate_tempo(onsets, ANALYSIS_RATE, ONSET_HOP, SHORT_TEMPO_WINDOW_SECONDS);
-    const double long_window =
-        estimate_tempo(onsets, ANALYSIS_RATE, ONSET_HOP, LONG_TEMPO_WINDOW_SECONDS);
-    bpm = QString::number(median_bpm(short_window, long_window));
+    const TempoEstimator tempo(onset_strength_bands(signal, ANALYSIS_RATE), ANALYSIS_RATE,
+                               ONSET_HOP);
+    bpm = QString::number(median_bpm(tempo.estimate(SHORT_TEMPO_WINDOW_SECONDS),
+                                     tempo.estimate(LONG_TEMPO_WINDOW_SECONDS)));
   }
   const QString key = estimate_key(chroma_sums(chroma_cqt(signal, ANALYSIS_RATE)));
   return {bpm, key};

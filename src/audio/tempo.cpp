@@ -210,41 +210,37 @@ double choose_level_lag(const std::vector<Peak>& peaks, const std::vector<float>
   return drums_mark_half_lag(spread, low, high, lag) ? twice.lag : lag;
 }
 
-double estimate_tempo_from(const std::vector<float>& envelope, const std::vector<float>& low,
-                           const std::vector<float>& high, int rate, int hop,
-                           double window_seconds) {
-  if (envelope.empty()) return 0.0;
-  const double frame_rate = static_cast<double>(rate) / hop;
-  const std::vector<float> spread = smoothed(envelope);
-  // The metrical level (beat, its half or its double) is chosen once per envelope, from one fixed
-  // window whatever window the caller asks for, so that estimates with different windows never
-  // land an octave apart. The caller's window then places the tempo within that level: its
-  // highest peak near the chosen lag, or its own best peak when it has none there.
-  const double level_lag = choose_level_lag(tempo_peaks(spread, frame_rate, LEVEL_WINDOW_SECONDS),
-                                            spread, smoothed(low), smoothed(high), frame_rate);
-  const std::vector<Peak> peaks = tempo_peaks(spread, frame_rate, window_seconds);
-  double lag = 0.0;
-  if (level_lag > 0.0) {
-    double highest = 0.0;
-    for (const Peak& peak : peaks)
-      if (std::abs(std::log(peak.lag / level_lag)) <= LEVEL_TOLERANCE && peak.height > highest) {
-        highest = peak.height;
-        lag = peak.lag;
-      }
-  }
-  if (lag == 0.0) lag = best_scored_lag(peaks);
-  return lag > 0.0 ? 60.0 * frame_rate / lag : 0.0;
-}
-
 }  // namespace
 
+// The metrical level (beat, its half or its double) is chosen once per envelope, from one fixed
+// window whatever window an estimate asks for, so that estimates with different windows never land
+// an octave apart.
+TempoEstimator::TempoEstimator(const OnsetBands& onsets, int rate, int hop)
+    : frame_rate_(static_cast<double>(rate) / hop),
+      spread_(smoothed(onsets.envelope)),
+      level_lag_(onsets.envelope.empty()
+                     ? 0.0
+                     : choose_level_lag(tempo_peaks(spread_, frame_rate_, LEVEL_WINDOW_SECONDS),
+                                        spread_, smoothed(onsets.low), smoothed(onsets.high),
+                                        frame_rate_)) {}
+
+// The window places the tempo within the chosen level: its highest peak near the level's lag, or
+// its own best peak when it has none there.
+double TempoEstimator::estimate(double window_seconds) const {
+  if (spread_.empty()) return 0.0;
+  const std::vector<Peak> peaks = tempo_peaks(spread_, frame_rate_, window_seconds);
+  double lag = level_lag_ > 0.0 ? highest_near(peaks, level_lag_).lag : 0.0;
+  if (lag == 0.0) lag = best_scored_lag(peaks);
+  return lag > 0.0 ? 60.0 * frame_rate_ / lag : 0.0;
+}
+
 double estimate_tempo(const OnsetBands& onsets, int rate, int hop, double window_seconds) {
-  return estimate_tempo_from(onsets.envelope, onsets.low, onsets.high, rate, hop, window_seconds);
+  return TempoEstimator(onsets, rate, hop).estimate(window_seconds);
 }
 
 double estimate_tempo(const std::vector<float>& envelope, int rate, int hop,
                       double window_seconds) {
-  return estimate_tempo_from(envelope, {}, {}, rate, hop, window_seconds);
+  return estimate_tempo(OnsetBands{envelope, {}, {}}, rate, hop, window_seconds);
 }
 
 int median_bpm(double first, double second) {

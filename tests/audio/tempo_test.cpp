@@ -61,9 +61,8 @@ TEST(TempoTest, BothWindowsAgreeOnTheMetricalLevel) {
 // The reading of a clip as the analysis makes it: both windows over the bands of one onset
 // analysis, and their median.
 int reading(const std::vector<float>& clip) {
-  const OnsetBands onsets = onset_strength_bands(clip, RATE);
-  return median_bpm(estimate_tempo(onsets, RATE, ONSET_HOP, 8.0),
-                    estimate_tempo(onsets, RATE, ONSET_HOP, 12.0));
+  const TempoEstimator tempo(onset_strength_bands(clip, RATE), RATE, ONSET_HOP);
+  return median_bpm(tempo.estimate(8.0), tempo.estimate(12.0));
 }
 
 // Kick and snare taking turns mark the beat, however fast: a backbeat at 170 is read at 170, not
