@@ -28,6 +28,9 @@ class SettingsExportTest : public MainWindowTest {
   // Chooses path in the next save or folder dialog.
   static std::unique_ptr<ModalAction> choose_in_file_dialog(const QString& path) {
     return act_on_next_modal<QFileDialog>([path](QFileDialog* dialog) {
+      // selectFile leaves the name field alone while it has the focus, which the dialog gives it
+      // at some point after showing: without the focus the choice always lands.
+      if (QWidget* focused = dialog->focusWidget()) focused->clearFocus();
       dialog->selectFile(path);
       static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the name
     });
