@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 
 namespace tracknook {
@@ -28,6 +29,15 @@ constexpr float FIFTH_HARMONIC_WEIGHT = 0.4f;
 constexpr double MAX_BIN_FRACTION = 0.4;
 // Spectral kernel weights below this fraction of a kernel's peak are dropped.
 constexpr double KERNEL_THRESHOLD = 0.005;
+// A second reading of each frame explains its semitone energies as notes, each with harmonics of
+// geometrically falling energy at the partials' semitone offsets (1st to 6th harmonic), fitted by
+// non-negative least squares with multiplicative updates from the energies themselves. Stopped
+// after a fixed number of steps, the fit credits a note with its overtones without zeroing the
+// notes that coincide with them; its pitch classes take NOTE_FIT_SHARE of each frame's chroma.
+constexpr std::array<int, 6> PARTIAL_SEMITONES = {0, 12, 19, 24, 28, 31};
+constexpr float PARTIAL_ENERGY_DECAY = 0.9f;
+constexpr int NOTE_FIT_STEPS = 20;
+constexpr float NOTE_FIT_SHARE = 0.4f;
 // Median-filter harmonic/percussive separation: a note holds its semitone for a while, a drum hit
 // spreads over many semitones for a moment. The windows of the two medians (odd).
 constexpr int HARMONIC_FRAMES = 17;  // about 1.6 s at the chroma hop
@@ -247,6 +257,63 @@ void keep_harmonic(std::vector<float>& notes, int semitones, int frames) {
   }
 }
 
+// The pitch classes of the notes that best explain one frame's semitone magnitudes (see
+// PARTIAL_SEMITONES), as amplitudes.
+std::array<float, PITCH_CLASSES> fitted_note_classes(const float* frame) {
+  constexpr int SEMITONES = 12 * OCTAVES;
+  // Every pass runs over all semitones of fixed-size arrays, so the compiler can keep it in vector
+  // registers; the padding past the top holds the partials that fall above it, which are cleared
+  // before they are compared, leaving them out of both sides of the fit.
+  constexpr int PADDED = SEMITONES + PARTIAL_SEMITONES.back() + 1;
+  static const std::array<float, PARTIAL_SEMITONES.size()> energy = [] {
+    std::array<float, PARTIAL_SEMITONES.size()> e{};
+    for (std::size_t k = 0; k < e.size(); ++k)
+      e[k] = std::pow(PARTIAL_ENERGY_DECAY, static_cast<float>(k));
+    return e;
+  }();
+  std::array<float, PADDED> observed{};  // energy per semitone
+  std::array<float, PADDED> predicted;   // the fit's partials summed
+  std::array<float, SEMITONES> notes;    // energy per note, the fit
+  std::array<float, SEMITONES> explained{}, offered;
+  for (int s = 0; s < SEMITONES; ++s)
+    observed[s] = notes[s] = frame[s] * frame[s];
+  for (std::size_t k = 0; k < energy.size(); ++k)
+    for (int n = 0; n < SEMITONES; ++n)
+      explained[n] += energy[k] * observed[n + PARTIAL_SEMITONES[k]];
+  for (int step = 0; step < NOTE_FIT_STEPS; ++step) {
+    predicted.fill(0.0f);
+    offered.fill(0.0f);
+    for (std::size_t k = 0; k < energy.size(); ++k)
+      for (int n = 0; n < SEMITONES; ++n)
+        predicted[n + PARTIAL_SEMITONES[k]] += energy[k] * notes[n];
+    std::fill(predicted.begin() + SEMITONES, predicted.end(), 0.0f);
+    for (std::size_t k = 0; k < energy.size(); ++k)
+      for (int n = 0; n < SEMITONES; ++n)
+        offered[n] += energy[k] * predicted[n + PARTIAL_SEMITONES[k]];
+    // Nothing is offered only to a note that is already 0, which the floor keeps at 0.
+    for (int n = 0; n < SEMITONES; ++n)
+      notes[n] *= explained[n] / std::max(offered[n], std::numeric_limits<float>::min());
+  }
+  std::array<float, PITCH_CLASSES> classes{};
+  for (int n = 0; n < SEMITONES; ++n)
+    classes[n % 12] += std::sqrt(notes[n]);
+  return classes;
+}
+
+// Scales values so that the largest is 1; false (and unchanged) when none is above 0 or any has
+// overflowed, as samples near the end of the float range can make it.
+bool scale_to_largest(std::array<float, PITCH_CLASSES>& values) {
+  float peak = 0.0f;
+  for (const float v : values) {
+    if (!std::isfinite(v)) return false;
+    peak = std::max(peak, v);
+  }
+  if (!(peak > 0.0f)) return false;
+  for (float& v : values)
+    v /= peak;
+  return true;
+}
+
 }  // namespace
 
 Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
@@ -307,7 +374,7 @@ Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
 
   for (int t = 0; t < chroma.frames; ++t) {
     const float* frame = &notes[static_cast<std::size_t>(t) * semitones];
-    float folded[PITCH_CLASSES] = {};
+    std::array<float, PITCH_CLASSES> folded{};
     for (int s = 0; s < semitones; ++s) {
       float v = frame[s];
       if (s >= THIRD_HARMONIC_SEMITONES)
@@ -316,12 +383,12 @@ Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
         v -= FIFTH_HARMONIC_WEIGHT * frame[s - FIFTH_HARMONIC_SEMITONES];
       folded[s % 12] += std::max(v, 0.0f);
     }
-    float peak = 0.0f;
-    for (float v : folded)
-      peak = std::max(peak, v);
-    if (!(peak > 0.0f)) continue;
+    if (!scale_to_largest(folded)) continue;
+    std::array<float, PITCH_CLASSES> fitted = fitted_note_classes(frame);
+    const bool fit = scale_to_largest(fitted);
     for (int p = 0; p < PITCH_CLASSES; ++p)
-      chroma.values[static_cast<std::size_t>(p) * chroma.frames + t] = folded[p] / peak;
+      chroma.values[static_cast<std::size_t>(p) * chroma.frames + t] =
+          fit ? (1.0f - NOTE_FIT_SHARE) * folded[p] + NOTE_FIT_SHARE * fitted[p] : folded[p];
   }
   return chroma;
 }

@@ -20,8 +20,10 @@ struct Chromagram {
 
 // The constant-Q transform of signal (at rate) over six octaves from C1, three bins per semitone
 // merged into each semitone, percussive energy (brief and spread over many semitones) masked out,
-// the third and fifth harmonics of lower notes taken out, folded into pitch classes; each frame is
-// scaled so that its largest pitch class is 1 (frames of silence stay 0).
+// then folded into pitch classes twice: once with the third and fifth harmonics of lower notes
+// taken out, once as the notes whose harmonics best explain the frame. Each reading is scaled so
+// that its largest pitch class is 1 and the two are mixed, so values lie in 0 .. 1 (frames of
+// silence stay 0).
 Chromagram chroma_cqt(const std::vector<float>& signal, int rate);
 
 // Each row of the chromagram summed over all frames.

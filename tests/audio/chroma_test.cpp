@@ -31,6 +31,21 @@ TEST(ChromaTest, ToneLandsOnItsPitchClass) {
   }
 }
 
+// A note a twelfth above the bass, where the bass's third harmonic sounds, is a note of its own
+// too: taking out a fixed share of the bass there left it about a tenth of the bass's weight.
+TEST(ChromaTest, NoteOnALowerNotesOvertoneKeepsItsPitchClass) {
+  for (const int bass : {33, 40, 45, 48}) {
+    SCOPED_TRACE(testing::Message() << "MIDI note " << bass);
+    std::vector<float> clip(RATE * 4, 0.0f);
+    test::add_tone(clip, bass, 0.0, 4.0, 0.3, RATE);
+    test::add_tone(clip, bass + 19, 0.0, 4.0, 0.3, RATE);
+    const Chromagram chroma = chroma_cqt(clip, RATE);
+    const auto sums = chroma_sums(chroma);
+    EXPECT_EQ(loudest_pitch_class(chroma), bass % 12);
+    EXPECT_GT(sums[(bass + 7) % 12], 0.2 * sums[bass % 12]);
+  }
+}
+
 TEST(ChromaTest, FramesAreNormalisedAndSilenceStaysZero) {
   std::vector<float> clip(RATE * 6, 0.0f);
   test::add_tone(clip, 57, 0.0, 3.0, 0.5, RATE);  // A3, then 3 s of silence
