@@ -30,10 +30,12 @@ constexpr double MAX_BIN_FRACTION = 0.4;
 // Spectral kernel weights below this fraction of a kernel's peak are dropped.
 constexpr double KERNEL_THRESHOLD = 0.005;
 // A second reading of each frame explains its semitone energies as notes, each with harmonics of
-// geometrically falling energy at the partials' semitone offsets (1st to 6th harmonic), fitted by
-// non-negative least squares with multiplicative updates from the energies themselves. Stopped
-// after a fixed number of steps, the fit credits a note with its overtones without zeroing the
-// notes that coincide with them; its pitch classes take NOTE_FIT_SHARE of each frame's chroma.
+// geometrically falling energy at the partials' semitone offsets (1st to 6th harmonic): a
+// non-negative least-squares fit by multiplicative updates that start from the energies themselves
+// and stop after a fixed number of steps (a bounded cost, and a fit that stays near what sounded).
+// Where the fixed subtraction above takes a share of a lower note out of whatever sounds on its
+// overtones, the fit leaves a note there what the lower note does not explain. Its pitch classes
+// take NOTE_FIT_SHARE of each frame's chroma.
 constexpr std::array<int, 6> PARTIAL_SEMITONES = {0, 12, 19, 24, 28, 31};
 constexpr float PARTIAL_ENERGY_DECAY = 0.9f;
 constexpr int NOTE_FIT_STEPS = 20;
