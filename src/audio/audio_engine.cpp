@@ -20,8 +20,6 @@ constexpr double LONG_FILE_SECONDS = 45.0;
 constexpr double LONG_FILE_OFFSET_SECONDS = 15.0;
 constexpr double WINDOW_SECONDS = 30.0;
 constexpr int ANALYSIS_RATE = 22050;
-constexpr double SHORT_TEMPO_WINDOW_SECONDS = 8.0;
-constexpr double LONG_TEMPO_WINDOW_SECONDS = 12.0;
 // The least signal worth a tempo and a key: below it the slowest tempo searched (30 BPM, one beat
 // every two seconds) and fastest (320 BPM) alike give at best a beat or two, and the chromagram
 // (hop 2048) a handful of frames, so any answer would be noise dressed up as a result.
@@ -44,10 +42,8 @@ AnalysisResult analyze(const QString& file_path) {
   if (named_bpm) {
     bpm = *named_bpm;
   } else {
-    const TempoEstimator tempo(onset_strength_bands(signal, ANALYSIS_RATE), ANALYSIS_RATE,
-                               ONSET_HOP);
-    bpm = QString::number(median_bpm(tempo.estimate(SHORT_TEMPO_WINDOW_SECONDS),
-                                     tempo.estimate(LONG_TEMPO_WINDOW_SECONDS)));
+    bpm = QString::number(
+        tempo_reading(onset_strength_bands(signal, ANALYSIS_RATE), ANALYSIS_RATE, ONSET_HOP));
   }
   const QString key = estimate_key(chroma_sums(chroma_cqt(signal, ANALYSIS_RATE)));
   return {bpm, key};

@@ -14,6 +14,7 @@ namespace {
 
 constexpr double LOWEST_C_HZ = 32.703195662574829;  // C1
 constexpr int OCTAVES = 6;  // C1 to B6: fundamentals of nearly all tonal material
+constexpr int SEMITONES = 12 * OCTAVES;
 constexpr int BINS_PER_SEMITONE = 3;
 constexpr int BINS_PER_OCTAVE = 12 * BINS_PER_SEMITONE;
 constexpr int CHROMA_HOP = 2048;
@@ -38,6 +39,13 @@ constexpr double KERNEL_THRESHOLD = 0.005;
 // take NOTE_FIT_SHARE of each frame's chroma.
 constexpr std::array<int, 6> PARTIAL_SEMITONES = {0, 12, 19, 24, 28, 31};
 constexpr float PARTIAL_ENERGY_DECAY = 0.9f;
+// The energy of each partial of PARTIAL_SEMITONES relative to the note's first.
+const std::array<float, PARTIAL_SEMITONES.size()> PARTIAL_ENERGIES = [] {
+  std::array<float, PARTIAL_SEMITONES.size()> energies{};
+  for (std::size_t k = 0; k < energies.size(); ++k)
+    energies[k] = std::pow(PARTIAL_ENERGY_DECAY, static_cast<float>(k));
+  return energies;
+}();
 constexpr int NOTE_FIT_STEPS = 20;
 constexpr float NOTE_FIT_SHARE = 0.4f;
 // Median-filter harmonic/percussive separation: a note holds its semitone for a while, a drum hit
@@ -259,20 +267,29 @@ void keep_harmonic(std::vector<float>& notes, int semitones, int frames) {
   }
 }
 
+// One frame's semitone magnitudes folded into pitch classes, each semitone less the shares of the
+// magnitudes where its note would be the third or fifth harmonic of a lower one.
+std::array<float, PITCH_CLASSES> subtracted_overtone_classes(const float* frame) {
+  std::array<float, PITCH_CLASSES> classes{};
+  for (int s = 0; s < SEMITONES; ++s) {
+    float v = frame[s];
+    if (s >= THIRD_HARMONIC_SEMITONES)
+      v -= THIRD_HARMONIC_WEIGHT * frame[s - THIRD_HARMONIC_SEMITONES];
+    if (s >= FIFTH_HARMONIC_SEMITONES)
+      v -= FIFTH_HARMONIC_WEIGHT * frame[s - FIFTH_HARMONIC_SEMITONES];
+    classes[s % 12] += std::max(v, 0.0f);
+  }
+  return classes;
+}
+
 // The pitch classes of the notes that best explain one frame's semitone magnitudes (see
 // PARTIAL_SEMITONES), as amplitudes.
 std::array<float, PITCH_CLASSES> fitted_note_classes(const float* frame) {
-  constexpr int SEMITONES = 12 * OCTAVES;
   // Every pass runs over all semitones of fixed-size arrays, so the compiler can keep it in vector
   // registers; the padding past the top holds the partials that fall above it, which are cleared
   // before they are compared, leaving them out of both sides of the fit.
   constexpr int PADDED = SEMITONES + PARTIAL_SEMITONES.back() + 1;
-  static const std::array<float, PARTIAL_SEMITONES.size()> energy = [] {
-    std::array<float, PARTIAL_SEMITONES.size()> e{};
-    for (std::size_t k = 0; k < e.size(); ++k)
-      e[k] = std::pow(PARTIAL_ENERGY_DECAY, static_cast<float>(k));
-    return e;
-  }();
+  const auto& energy = PARTIAL_ENERGIES;
   std::array<float, PADDED> observed{};  // energy per semitone
   std::array<float, PADDED> predicted;   // the fit's partials summed
   std::array<float, SEMITONES> notes;    // energy per note, the fit
@@ -335,9 +352,8 @@ Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
   for (int d = 2; d <= max_decimation; d *= 2)
     halved.push_back(halve(halved.empty() ? signal : halved.back()));
 
-  const int semitones = 12 * static_cast<int>(octaves.size());
   // Magnitude per semitone (its three bins merged) and frame.
-  std::vector<float> notes(static_cast<std::size_t>(semitones) * chroma.frames, 0.0f);
+  std::vector<float> notes(static_cast<std::size_t>(SEMITONES) * chroma.frames, 0.0f);
   for (std::size_t o = 0; o < octaves.size(); ++o) {
     const Octave& octave = octaves[o];
     const std::vector<float>& x =
@@ -362,7 +378,7 @@ Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
       }
       fft.forward();
       const Complex* spectrum = fft.output();
-      float* frame_notes = &notes[static_cast<std::size_t>(t) * semitones + 12 * o];
+      float* frame_notes = &notes[static_cast<std::size_t>(t) * SEMITONES + 12 * o];
       for (const SpectralKernel& kernel : octave.kernels) {
         Complex sum = 0.0f;
         for (std::size_t k = 0; k < kernel.weights.size(); ++k)
@@ -372,19 +388,11 @@ Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
     }
   }
 
-  keep_harmonic(notes, semitones, chroma.frames);
+  keep_harmonic(notes, SEMITONES, chroma.frames);
 
   for (int t = 0; t < chroma.frames; ++t) {
-    const float* frame = &notes[static_cast<std::size_t>(t) * semitones];
-    std::array<float, PITCH_CLASSES> folded{};
-    for (int s = 0; s < semitones; ++s) {
-      float v = frame[s];
-      if (s >= THIRD_HARMONIC_SEMITONES)
-        v -= THIRD_HARMONIC_WEIGHT * frame[s - THIRD_HARMONIC_SEMITONES];
-      if (s >= FIFTH_HARMONIC_SEMITONES)
-        v -= FIFTH_HARMONIC_WEIGHT * frame[s - FIFTH_HARMONIC_SEMITONES];
-      folded[s % 12] += std::max(v, 0.0f);
-    }
+    const float* frame = &notes[static_cast<std::size_t>(t) * SEMITONES];
+    std::array<float, PITCH_CLASSES> folded = subtracted_overtone_classes(frame);
     if (!scale_to_largest(folded)) continue;
     std::array<float, PITCH_CLASSES> fitted = fitted_note_classes(frame);
     const bool fit = scale_to_largest(fitted);

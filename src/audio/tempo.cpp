@@ -210,11 +210,21 @@ double choose_level_lag(const std::vector<Peak>& peaks, const std::vector<float>
   return drums_mark_half_lag(spread, low, high, lag) ? twice.lag : lag;
 }
 
-}  // namespace
+// Several estimates from one onset analysis: the metrical level (beat, its half or its double) is
+// chosen once, from one fixed window whatever window an estimate asks for, so that estimates with
+// different windows never land an octave apart; each window then places the tempo within it.
+class TempoEstimator {
+ public:
+  TempoEstimator(const OnsetBands& onsets, int rate, int hop);
+  // As estimate_tempo gives it for this window.
+  double estimate(double window_seconds) const;
 
-// The metrical level (beat, its half or its double) is chosen once per envelope, from one fixed
-// window whatever window an estimate asks for, so that estimates with different windows never land
-// an octave apart.
+ private:
+  double frame_rate_;
+  std::vector<float> spread_;  // the envelope, smoothed
+  double level_lag_;           // 0 without rhythm
+};
+
 TempoEstimator::TempoEstimator(const OnsetBands& onsets, int rate, int hop)
     : frame_rate_(static_cast<double>(rate) / hop),
       spread_(smoothed(onsets.envelope)),
@@ -234,6 +244,8 @@ double TempoEstimator::estimate(double window_seconds) const {
   return lag > 0.0 ? 60.0 * frame_rate_ / lag : 0.0;
 }
 
+}  // namespace
+
 double estimate_tempo(const OnsetBands& onsets, int rate, int hop, double window_seconds) {
   return TempoEstimator(onsets, rate, hop).estimate(window_seconds);
 }
@@ -241,6 +253,12 @@ double estimate_tempo(const OnsetBands& onsets, int rate, int hop, double window
 double estimate_tempo(const std::vector<float>& envelope, int rate, int hop,
                       double window_seconds) {
   return estimate_tempo(OnsetBands{envelope, {}, {}}, rate, hop, window_seconds);
+}
+
+int tempo_reading(const OnsetBands& onsets, int rate, int hop) {
+  const TempoEstimator tempo(onsets, rate, hop);
+  return median_bpm(tempo.estimate(SHORT_TEMPO_WINDOW_SECONDS),
+                    tempo.estimate(LONG_TEMPO_WINDOW_SECONDS));
 }
 
 int median_bpm(double first, double second) {

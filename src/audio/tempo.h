@@ -20,21 +20,15 @@ double estimate_tempo(const std::vector<float>& envelope, int rate, int hop, dou
 // over (kick and snare taking turns, as in most popular music) gives way to the twice faster one.
 double estimate_tempo(const OnsetBands& onsets, int rate, int hop, double window_seconds);
 
-// Several estimates from one onset analysis: the metrical level is chosen once, when the
-// estimator is made, and each window then places the tempo within it.
-class TempoEstimator {
- public:
-  TempoEstimator(const OnsetBands& onsets, int rate, int hop);
-  // As estimate_tempo gives it for this window.
-  double estimate(double window_seconds) const;
-
- private:
-  double frame_rate_;
-  std::vector<float> spread_;  // the envelope, smoothed
-  double level_lag_;           // 0 without rhythm
-};
-
 // The whole BPM of two estimates: their mean (the median of two values) rounded half up.
 int median_bpm(double first, double second);
+
+// The windows of the analysis's two estimates.
+inline constexpr double SHORT_TEMPO_WINDOW_SECONDS = 8.0;
+inline constexpr double LONG_TEMPO_WINDOW_SECONDS = 12.0;
+
+// The analysis's tempo of an onset analysis: the median of its short and long window estimates,
+// both at one metrical level.
+int tempo_reading(const OnsetBands& onsets, int rate, int hop);
 
 }  // namespace tracknook

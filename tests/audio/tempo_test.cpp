@@ -58,11 +58,9 @@ TEST(TempoTest, BothWindowsAgreeOnTheMetricalLevel) {
   }
 }
 
-// The reading of a clip as the analysis makes it: both windows over the bands of one onset
-// analysis, and their median.
+// The reading of a clip as the analysis makes it.
 int reading(const std::vector<float>& clip) {
-  const TempoEstimator tempo(onset_strength_bands(clip, RATE), RATE, ONSET_HOP);
-  return median_bpm(tempo.estimate(8.0), tempo.estimate(12.0));
+  return tempo_reading(onset_strength_bands(clip, RATE), RATE, ONSET_HOP);
 }
 
 // Kick and snare taking turns mark the beat, however fast: a backbeat at 170 is read at 170, not
