@@ -170,6 +170,22 @@ double comb_mean(const std::vector<float>& envelope, double period, double phase
   return count > 0 ? sum / count : 0.0;
 }
 
+// The phase (a whole frame) at which the comb of period lands on the strongest onsets, and the
+// envelope's mean there.
+struct Pulse {
+  double phase = 0.0;
+  double strength = 0.0;
+};
+
+Pulse strongest_pulse(const std::vector<float>& envelope, double period) {
+  Pulse strongest;
+  for (int p = 0; p < period; ++p) {
+    const double mean = comb_mean(envelope, period, p);
+    if (mean > strongest.strength) strongest = {static_cast<double>(p), mean};
+  }
+  return strongest;
+}
+
 // Whether the drums mark beats at half the lag: the onsets half-way between the lag's beats are
 // nearly as strong as those on them, and the low and high ends of the spectrum take turns (a kick
 // on the beat, a snare half-way, or the other way round). Even notes of one instrument, with no
@@ -177,28 +193,28 @@ double comb_mean(const std::vector<float>& envelope, double period, double phase
 bool drums_mark_half_lag(const std::vector<float>& envelope, const std::vector<float>& low,
                          const std::vector<float>& high, double lag) {
   if (low.size() != envelope.size() || high.size() != envelope.size()) return false;
-  double phase = 0.0;
-  double on_beat = 0.0;
-  for (int p = 0; p < lag; ++p) {
-    const double mean = comb_mean(envelope, lag, p);
-    if (mean > on_beat) {
-      on_beat = mean;
-      phase = p;
-    }
-  }
-  if (!(on_beat > 0.0)) return false;
-  const double half_way = std::fmod(phase + lag / 2.0, lag);
-  if (comb_mean(envelope, lag, half_way) <= DOUBLE_MIN_OFFBEAT_SHARE * on_beat) return false;
+  const Pulse beats = strongest_pulse(envelope, lag);
+  if (!(beats.strength > 0.0)) return false;
+  const double half_way = std::fmod(beats.phase + lag / 2.0, lag);
+  if (comb_mean(envelope, lag, half_way) <= DOUBLE_MIN_OFFBEAT_SHARE * beats.strength) return false;
   const auto ratio = [&](const std::vector<float>& band) {
     const double floor = BAND_FLOOR * comb_mean(band, 1.0, 0.0) + 1e-12;
-    return std::log((comb_mean(band, lag, phase) + floor) /
+    return std::log((comb_mean(band, lag, beats.phase) + floor) /
                     (comb_mean(band, lag, half_way) + floor));
   };
   return std::abs(ratio(low) - ratio(high)) > DOUBLE_MIN_BAND_CONTRAST;
 }
 
+// Whether the pulse at half the lag falls in bars of three: a comb three of its beats long finds
+// stronger onsets (the downbeats) than one of two. Two beats are then no level of the music at
+// all, only a span the beats repeat over, as in a fast 3/4 read at two of its beats.
+bool half_lag_groups_in_threes(const std::vector<float>& envelope, double lag) {
+  return strongest_pulse(envelope, 1.5 * lag).strength > strongest_pulse(envelope, lag).strength;
+}
+
 // The lag of the metrical level, from the peaks of the fixed window: the best scored one, or half
-// of it when a slow level turns out to hold a drum beat twice as fast.
+// of it when a slow level turns out to hold a beat twice as fast, marked by the drums or grouped
+// in threes.
 double choose_level_lag(const std::vector<Peak>& peaks, const std::vector<float>& spread,
                         const std::vector<float>& low, const std::vector<float>& high,
                         double frame_rate) {
@@ -207,7 +223,9 @@ double choose_level_lag(const std::vector<Peak>& peaks, const std::vector<float>
   const Peak level = highest_near(peaks, lag);
   const Peak twice = highest_near(peaks, lag / 2.0);
   if (!(twice.height > 0.0) || twice.height < DOUBLE_MIN_HEIGHT_RATIO * level.height) return lag;
-  return drums_mark_half_lag(spread, low, high, lag) ? twice.lag : lag;
+  return drums_mark_half_lag(spread, low, high, lag) || half_lag_groups_in_threes(spread, lag)
+             ? twice.lag
+             : lag;
 }
 
 // Several estimates from one onset analysis: the metrical level (beat, its half or its double) is

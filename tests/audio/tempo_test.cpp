@@ -64,8 +64,10 @@ int reading(const std::vector<float>& clip) {
 }
 
 // Kick and snare taking turns mark the beat, however fast: a backbeat at 170 is read at 170, not
-// at the 85 that the alternation repeats at, and slow backbeats are not doubled. The beat of 6/8
-// and 12/8 is the dotted quarter, three hi-hat eighths to it; swing delays every second eighth.
+// at the 85 that the alternation repeats at, and slow backbeats are not doubled. A fast 3/4 of
+// kick, snare, snare is read at its beat, not at every second beat, which no bar of three holds.
+// The beat of 6/8 and 12/8 is the dotted quarter, three hi-hat eighths to it; swing delays every
+// second eighth.
 TEST(TempoTest, DrumKitBeatGivesItsTempo) {
   using test::Drum;
   struct Case {
@@ -90,6 +92,10 @@ TEST(TempoTest, DrumKitBeatGivesItsTempo) {
        4,
        with_hats(backbeat, {0, 2 / 3.0, 1, 5 / 3.0, 2, 8 / 3.0, 3, 11 / 3.0}),
        {92, 124, 168}},
+      {"3/4",
+       3,
+       with_hats({{0, Drum::Kick}, {1, Drum::Snare}, {2, Drum::Snare}}, {0, 0.5, 1, 1.5, 2, 2.5}),
+       {72, 96, 132, 160, 176}},
       {"6/8",
        2,
        with_hats({{0, Drum::Kick}, {1, Drum::Snare}}, {0, 1 / 3.0, 2 / 3.0, 1, 4 / 3.0, 5 / 3.0}),
