@@ -12,6 +12,10 @@ constexpr double PRIOR_CENTRE_BPM = 120.0;
 // Standard deviation of the log-normal prior: broad, so that it decides between tempo octaves
 // whose peaks are about equally strong and leaves clearly stronger peaks alone.
 constexpr double PRIOR_OCTAVES = 1.25;
+// The same prior, narrower, for the autocorrelation of an envelope less its local mean: its peaks
+// differ far more in height, and a broad prior would let the slowest repetition (the bar, or
+// two) win whenever it repeats a little more faithfully than the beat.
+constexpr double FLAT_PRIOR_OCTAVES = 0.5;
 constexpr double MAX_TEMPO_BPM = 320.0;
 constexpr double MIN_TEMPO_BPM = 30.0;
 // Windows of the tempogram are taken every few frames: neighbouring windows overlap almost
@@ -36,6 +40,13 @@ constexpr double DOUBLE_MIN_OFFBEAT_SHARE = 0.35;
 // weigh the beats against the half-way pulses: a kick drum against a snare, not one instrument
 // playing even notes.
 constexpr double DOUBLE_MIN_BAND_CONTRAST = 0.35;
+// An envelope is flat when the strongest pulse at the chosen level rises less than this above the
+// envelope's mean: sustained, legato sounds (strings, choir), whose swells and vibrato keep the
+// spectral flux high between notes. Rhythmic envelopes reach twice their mean and more.
+constexpr double FLAT_MAX_PULSE_CLARITY = 1.6;
+// Half the span of the local mean taken out of a flat envelope: longer than any beat searched
+// for, so the mean follows the floor and not the notes.
+constexpr double LOCAL_MEAN_SECONDS = 1.0;
 // Added to a band's strengths, as a share of its mean, before they are compared: a band silent at
 // both places compares as even rather than dividing by zero.
 constexpr double BAND_FLOOR = 1e-3;
@@ -114,9 +125,10 @@ struct Peak {
 };
 
 // The local maxima of the mean autocorrelation over Hann windows of window_seconds, each placed
-// between whole lags by a parabola through it and its neighbours.
+// between whole lags by a parabola through it and its neighbours, and scored with a prior of
+// prior_octaves.
 std::vector<Peak> tempo_peaks(const std::vector<float>& envelope, double frame_rate,
-                              double window_seconds) {
+                              double window_seconds, double prior_octaves = PRIOR_OCTAVES) {
   const int window = std::max(2, static_cast<int>(window_seconds * frame_rate));
   const int max_lag = std::min(window - 1, static_cast<int>(60.0 * frame_rate / MIN_TEMPO_BPM));
   const std::vector<double> acf = mean_autocorrelation(envelope, window, max_lag);
@@ -130,7 +142,7 @@ std::vector<Peak> tempo_peaks(const std::vector<float>& envelope, double frame_r
     const double height = centre - 0.25 * (left - right) * shift;
     const double bpm = 60.0 * frame_rate / (lag + shift);
     if (bpm >= MAX_TEMPO_BPM) continue;
-    const double octaves = std::log2(bpm / PRIOR_CENTRE_BPM) / PRIOR_OCTAVES;
+    const double octaves = std::log2(bpm / PRIOR_CENTRE_BPM) / prior_octaves;
     peaks.push_back({lag + shift, height, std::log(height) - 0.5 * octaves * octaves});
   }
   return peaks;
@@ -212,6 +224,30 @@ bool half_lag_groups_in_threes(const std::vector<float>& envelope, double lag) {
   return strongest_pulse(envelope, 1.5 * lag).strength > strongest_pulse(envelope, lag).strength;
 }
 
+// Whether the envelope is flat at the level's lag: the comb finds onsets there barely stronger than
+// the envelope's mean.
+bool flat_at(const std::vector<float>& envelope, double lag) {
+  const double mean = comb_mean(envelope, 1.0, 0.0);
+  return strongest_pulse(envelope, lag).strength < FLAT_MAX_PULSE_CLARITY * mean;
+}
+
+// The envelope less its mean over LOCAL_MEAN_SECONDS either side (fewer at the ends), negative
+// values kept: of a flat envelope, only the notes' onsets remain, and its autocorrelation peaks
+// where they repeat instead of lying nearly level at every lag.
+std::vector<float> less_local_mean(const std::vector<float>& envelope, double frame_rate) {
+  const int n = static_cast<int>(envelope.size());
+  const int reach = static_cast<int>(std::lround(LOCAL_MEAN_SECONDS * frame_rate));
+  std::vector<double> sums(static_cast<std::size_t>(n) + 1, 0.0);
+  for (int i = 0; i < n; ++i)
+    sums[i + 1] = sums[i] + envelope[i];
+  std::vector<float> out(n);
+  for (int i = 0; i < n; ++i) {
+    const int from = std::max(0, i - reach), to = std::min(n, i + reach + 1);
+    out[i] = envelope[i] - static_cast<float>((sums[to] - sums[from]) / (to - from));
+  }
+  return out;
+}
+
 // The lag of the metrical level, from the peaks of the fixed window: the best scored one, or half
 // of it when a slow level turns out to hold a beat twice as fast, marked by the drums or grouped
 // in threes.
@@ -231,6 +267,8 @@ double choose_level_lag(const std::vector<Peak>& peaks, const std::vector<float>
 // Several estimates from one onset analysis: the metrical level (beat, its half or its double) is
 // chosen once, from one fixed window whatever window an estimate asks for, so that estimates with
 // different windows never land an octave apart; each window then places the tempo within it.
+// A flat envelope's nearly level autocorrelation would leave the level to the prior alone, so
+// for it both steps read the envelope less its local mean.
 class TempoEstimator {
  public:
   TempoEstimator(const OnsetBands& onsets, int rate, int hop);
@@ -240,23 +278,30 @@ class TempoEstimator {
  private:
   double frame_rate_;
   std::vector<float> spread_;  // the envelope, smoothed
-  double level_lag_;           // 0 without rhythm
+  std::vector<float> rhythm_;  // what the autocorrelation reads: spread_, or less its local mean
+  double level_lag_ = 0.0;     // 0 without rhythm
 };
 
 TempoEstimator::TempoEstimator(const OnsetBands& onsets, int rate, int hop)
-    : frame_rate_(static_cast<double>(rate) / hop),
-      spread_(smoothed(onsets.envelope)),
-      level_lag_(onsets.envelope.empty()
-                     ? 0.0
-                     : choose_level_lag(tempo_peaks(spread_, frame_rate_, LEVEL_WINDOW_SECONDS),
-                                        spread_, smoothed(onsets.low), smoothed(onsets.high),
-                                        frame_rate_)) {}
+    : frame_rate_(static_cast<double>(rate) / hop), spread_(smoothed(onsets.envelope)) {
+  rhythm_ = spread_;
+  if (spread_.empty()) return;
+  const std::vector<float> low = smoothed(onsets.low), high = smoothed(onsets.high);
+  level_lag_ = choose_level_lag(tempo_peaks(spread_, frame_rate_, LEVEL_WINDOW_SECONDS), spread_,
+                                low, high, frame_rate_);
+  if (level_lag_ > 0.0 && flat_at(spread_, level_lag_)) {
+    rhythm_ = less_local_mean(spread_, frame_rate_);
+    level_lag_ = choose_level_lag(
+        tempo_peaks(rhythm_, frame_rate_, LEVEL_WINDOW_SECONDS, FLAT_PRIOR_OCTAVES), spread_, low,
+        high, frame_rate_);
+  }
+}
 
 // The window places the tempo within the chosen level: its highest peak near the level's lag, or
 // its own best peak when it has none there.
 double TempoEstimator::estimate(double window_seconds) const {
   if (spread_.empty()) return 0.0;
-  const std::vector<Peak> peaks = tempo_peaks(spread_, frame_rate_, window_seconds);
+  const std::vector<Peak> peaks = tempo_peaks(rhythm_, frame_rate_, window_seconds);
   double lag = level_lag_ > 0.0 ? highest_near(peaks, level_lag_).lag : 0.0;
   if (lag == 0.0) lag = best_scored_lag(peaks);
   return lag > 0.0 ? 60.0 * frame_rate_ / lag : 0.0;

@@ -182,6 +182,45 @@ inline std::vector<float> chord_loop(const std::vector<std::vector<int>>& chords
   return out;
 }
 
+// A legato line, as strings or a choir sing it: one note per beat stepping through notes, each
+// swelling in over a fifth of the beat and overlapping the last one's fade, all with vibrato
+// (5.5 Hz, a fifth of a semitone wide), so that the spectrum never rests between notes.
+inline std::vector<float> legato_line(double bpm, const std::vector<int>& notes, double seconds,
+                                      int rate = CD_RATE) {
+  std::vector<float> out(static_cast<std::size_t>(seconds * rate), 0.0f);
+  const double beat = 60.0 / bpm;
+  const double swell = 0.2 * beat;
+  int index = 0;
+  for (double from = 0.0; from < seconds; from += beat, ++index) {
+    const double hz = midi_hz(notes[index % notes.size()]);
+    const auto first = static_cast<std::size_t>(from * rate);
+    const auto last = std::min(out.size(), static_cast<std::size_t>((from + beat + swell) * rate));
+    double phase = 0.0;
+    for (std::size_t i = first; i < last; ++i) {
+      const double t = static_cast<double>(i) / rate;
+      const double into = t - from;
+      const double level = std::min({1.0, into / swell, (beat + swell - into) / swell});
+      phase += 2.0 * std::numbers::pi * hz *
+               std::pow(2.0, 0.1 / 12.0 * std::sin(2.0 * std::numbers::pi * 5.5 * t)) / rate;
+      double v = 0.0;
+      for (int h = 1; h <= 4; ++h)
+        if (h * hz < rate / 2.0) v += std::sin(h * phase) / h;
+      out[i] += static_cast<float>(0.15 * level * v);
+    }
+  }
+  return out;
+}
+
+// Adds steady white noise of the given peak amplitude (bow, breath or tape hiss), from a fixed
+// generator so that every run renders the same samples.
+inline void add_noise(std::vector<float>& out, double amplitude) {
+  std::uint32_t state = 1u;
+  for (float& sample : out) {
+    state = state * 1664525u + 1013904223u;
+    sample += static_cast<float>(amplitude * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f));
+  }
+}
+
 inline std::vector<float> sine(double hz, double seconds, double amplitude = 0.5,
                                int rate = CD_RATE) {
   std::vector<float> out(static_cast<std::size_t>(seconds * rate));

@@ -127,6 +127,20 @@ TEST(TempoTest, EvenNotesOfOneSoundKeepTheirBeat) {
   }
 }
 
+// Sustained sounds over a noise floor (bowed strings, a choir, hiss) give an envelope that never
+// falls between notes, whose autocorrelation lies nearly level at every lag: the notes' own
+// repetition must still set the tempo, not the prior's favourite or a multiple of the beat.
+TEST(TempoTest, LegatoLineOverANoiseFloorKeepsItsBeat) {
+  const std::vector<int> tune = {60, 62, 64, 65, 67, 65, 64, 62, 60, 55, 57, 59};
+  for (const double noise : {0.05, 0.1})
+    for (const double bpm : {64.0, 70.0, 80.0, 100.0, 140.0, 176.0}) {
+      SCOPED_TRACE(testing::Message() << bpm << " BPM, noise at " << noise);
+      std::vector<float> clip = test::legato_line(bpm, tune, 30.0, RATE);
+      test::add_noise(clip, noise);
+      EXPECT_NEAR(reading(clip), bpm, 0.04 * bpm);
+    }
+}
+
 TEST(TempoTest, NoRhythmGivesZero) {
   EXPECT_EQ(estimate_tempo(std::vector<float>{}, RATE, ONSET_HOP, 8.0), 0.0);
   EXPECT_EQ(estimate_tempo(OnsetBands{}, RATE, ONSET_HOP, 8.0), 0.0);
