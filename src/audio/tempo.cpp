@@ -40,9 +40,9 @@ constexpr double DOUBLE_MIN_OFFBEAT_SHARE = 0.35;
 // weigh the beats against the half-way pulses: a kick drum against a snare, not one instrument
 // playing even notes.
 constexpr double DOUBLE_MIN_BAND_CONTRAST = 0.35;
-// An envelope is flat when the strongest pulse at the chosen level rises less than this above the
-// envelope's mean: sustained, legato sounds (strings, choir), whose swells and vibrato keep the
-// spectral flux high between notes. Rhythmic envelopes reach twice their mean and more.
+// An envelope is flat when the strongest pulse at the chosen level stays below this multiple of
+// the envelope's mean: sustained, legato sounds (strings, choir), whose swells and vibrato keep
+// the spectral flux high between notes. Rhythmic envelopes reach twice their mean and more.
 constexpr double FLAT_MAX_PULSE_CLARITY = 1.6;
 // Half the span of the local mean taken out of a flat envelope: longer than any beat searched
 // for, so the mean follows the floor and not the notes.
