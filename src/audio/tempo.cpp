@@ -8,6 +8,9 @@
 namespace tracknook {
 namespace {
 
+// The windows of the analysis's two estimates.
+constexpr double SHORT_TEMPO_WINDOW_SECONDS = 8.0;
+constexpr double LONG_TEMPO_WINDOW_SECONDS = 12.0;
 constexpr double PRIOR_CENTRE_BPM = 120.0;
 // Standard deviation of the log-normal prior: broad, so that it decides between tempo octaves
 // whose peaks are about equally strong and leaves clearly stronger peaks alone.

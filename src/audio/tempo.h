@@ -1,7 +1,9 @@
 // Tempo from an onset-strength envelope: an autocorrelation tempogram averaged over time, weighed
 // by a broad prior around 120 BPM, its peak refined between whole lags. The metrical level is
 // decided from a fixed window, so estimates with different windows agree on it; a slow level that
-// a drum kit marks twice over (kick and snare taking turns) gives way to the twice faster one.
+// a drum kit marks twice over (kick and snare taking turns), or whose faster pulse falls in bars of
+// three, gives way to the twice faster one. An envelope too flat to show a pulse (sustained
+// strings, voices) is read less its local mean.
 #pragma once
 
 #include "audio/onset.h"
@@ -23,11 +25,7 @@ double estimate_tempo(const OnsetBands& onsets, int rate, int hop, double window
 // The whole BPM of two estimates: their mean (the median of two values) rounded half up.
 int median_bpm(double first, double second);
 
-// The windows of the analysis's two estimates.
-inline constexpr double SHORT_TEMPO_WINDOW_SECONDS = 8.0;
-inline constexpr double LONG_TEMPO_WINDOW_SECONDS = 12.0;
-
-// The analysis's tempo of an onset analysis: the median of its short and long window estimates,
+// The analysis's tempo of an onset analysis: the median of its 8 s and 12 s window estimates,
 // both at one metrical level.
 int tempo_reading(const OnsetBands& onsets, int rate, int hop);
 

@@ -98,6 +98,20 @@ inline std::vector<float> click_track(double bpm, double seconds, int rate = CD_
   return out;
 }
 
+// White noise in -1 .. 1 from a fixed linear congruential generator, so that every run renders
+// the same samples.
+class NoiseSource {
+ public:
+  explicit NoiseSource(std::uint32_t seed) : state_(seed) {}
+  float next() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return static_cast<float>(state_ >> 8) / 8388608.0f - 1.0f;
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
 // A drum kit: a kick (a low thump falling from 90 to 50 Hz), a snare (a noise burst over a
 // 180 Hz body) and a closed hi-hat (a short burst of high noise). Noise comes from a fixed
 // generator, so every run renders the same samples.
@@ -107,13 +121,12 @@ inline void add_drum(std::vector<float>& out, Drum drum, double at, int rate = C
   const auto start = static_cast<std::size_t>(std::llround(at * rate));
   const double seconds = drum == Drum::HiHat ? 0.04 : 0.18;
   const auto length = static_cast<std::size_t>(seconds * rate);
-  std::uint32_t noise_state = 12345u + static_cast<std::uint32_t>(start);
+  NoiseSource noise_source(12345u + static_cast<std::uint32_t>(start));
   float previous_noise = 0.0f;
   double phase = 0.0;
   for (std::size_t i = 0; i < length && start + i < out.size(); ++i) {
     const double t = static_cast<double>(i) / rate;
-    noise_state = noise_state * 1664525u + 1013904223u;
-    const float noise = static_cast<float>(noise_state >> 8) / 8388608.0f - 1.0f;
+    const float noise = noise_source.next();
     double v = 0.0;
     switch (drum) {
       case Drum::Kick:
@@ -211,14 +224,11 @@ inline std::vector<float> legato_line(double bpm, const std::vector<int>& notes,
   return out;
 }
 
-// Adds steady white noise of the given peak amplitude (bow, breath or tape hiss), from a fixed
-// generator so that every run renders the same samples.
+// Adds steady white noise of the given peak amplitude (bow, breath or tape hiss).
 inline void add_noise(std::vector<float>& out, double amplitude) {
-  std::uint32_t state = 1u;
-  for (float& sample : out) {
-    state = state * 1664525u + 1013904223u;
-    sample += static_cast<float>(amplitude * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f));
-  }
+  NoiseSource noise(1u);
+  for (float& sample : out)
+    sample += static_cast<float>(amplitude * noise.next());
 }
 
 inline std::vector<float> sine(double hz, double seconds, double amplitude = 0.5,
