@@ -38,14 +38,15 @@ AnalysisResult analyze(const QString& file_path) {
             .toStdString());
   }
 
+  const Chromagram chroma = chroma_cqt(signal, ANALYSIS_RATE);
   QString bpm;
   if (named_bpm) {
     bpm = *named_bpm;
   } else {
-    bpm = QString::number(
-        tempo_reading(onset_strength_bands(signal, ANALYSIS_RATE), ANALYSIS_RATE, ONSET_HOP));
+    bpm = QString::number(tempo_reading(onset_strength_bands(signal, ANALYSIS_RATE), chroma,
+                                        ANALYSIS_RATE, ONSET_HOP));
   }
-  const QString key = estimate_key(chroma_sums(chroma_cqt(signal, ANALYSIS_RATE)));
+  const QString key = estimate_key(chroma_sums(chroma));
   return {bpm, key};
 }
 

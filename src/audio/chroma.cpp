@@ -17,7 +17,6 @@ constexpr int OCTAVES = 6;  // C1 to B6: fundamentals of nearly all tonal materi
 constexpr int SEMITONES = 12 * OCTAVES;
 constexpr int BINS_PER_SEMITONE = 3;
 constexpr int BINS_PER_OCTAVE = 12 * BINS_PER_SEMITONE;
-constexpr int CHROMA_HOP = 2048;
 // The third and fifth harmonics of a note sound 19 and 28 semitones above it (a twelfth and two
 // octaves plus a major third): they pull a plain chromagram towards the dominant and the major
 // mode. Each semitone loses these fractions of the magnitudes found that far below it.

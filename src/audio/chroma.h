@@ -7,6 +7,8 @@
 namespace tracknook {
 
 inline constexpr int PITCH_CLASSES = 12;
+// Samples between the starts of successive chromagram frames.
+inline constexpr int CHROMA_HOP = 2048;
 
 // 12 rows (pitch class C, Db, ... B) by frames columns, stored row by row; values are
 // non-negative.

@@ -1,6 +1,7 @@
 #include "audio/tempo.h"
 
 #include "audio/fft.h"
+#include "audio/harmonic_rhythm.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +44,16 @@ constexpr double DOUBLE_MIN_OFFBEAT_SHARE = 0.35;
 // weigh the beats against the half-way pulses: a kick drum against a snare, not one instrument
 // playing even notes.
 constexpr double DOUBLE_MIN_BAND_CONTRAST = 0.35;
+// A slow level whose chords change every two of its beats, rather than every four, is read as a
+// half-time feel: the chords keep to bars of the twice faster beat while the drums halve it. The
+// changes must fall on every second beat at least this much more than on beats at large (2 when
+// they fall there only; drums and chords changing at random give about 1) ...
+constexpr double BARS_OF_TWO_MIN_CONCENTRATION = 1.25;
+// ... the comb of four beats must find them less than this much more concentrated than the comb
+// of two (about 1 for bars of two, 2 for bars of four) ...
+constexpr double BARS_OF_TWO_MAX_FOUR_BEAT_RATIO = 1.15;
+// ... and the comb of three less than this much (bars of three, as in 3/4, reach 1.5 and more).
+constexpr double BARS_OF_THREE_MIN_RATIO = 1.2;
 // An envelope is flat when the strongest pulse at the chosen level stays below this multiple of
 // the envelope's mean: sustained, legato sounds (strings, choir), whose swells and vibrato keep
 // the spectral flux high between notes. Rhythmic envelopes reach twice their mean and more.
@@ -227,6 +238,27 @@ bool half_lag_groups_in_threes(const std::vector<float>& envelope, double lag) {
   return strongest_pulse(envelope, 1.5 * lag).strength > strongest_pulse(envelope, lag).strength;
 }
 
+// Whether the chords change every two beats of the level, as a half-time feel at T sounds when
+// read at T/2: its chords keep to the bars of T. Where the beat divides in three (6/8 at its
+// dotted quarter, two beats to the bar), or the chords change in threes (3/4), a bar of two beats
+// is no sign of a faster beat, and the level stays.
+bool chords_change_every_two_beats(const std::vector<float>& envelope, const Chromagram& chroma,
+                                   double chroma_frames_per_frame, double lag) {
+  if (chroma.frames == 0) return false;
+  const Pulse beats = strongest_pulse(envelope, lag);
+  if (!(beats.strength > 0.0)) return false;
+  const auto onsets_at = [&](double fraction) {
+    return comb_mean(envelope, lag, std::fmod(beats.phase + fraction * lag, lag));
+  };
+  if (onsets_at(1.0 / 3.0) + onsets_at(2.0 / 3.0) >= 2.0 * onsets_at(0.5)) return false;
+  const std::vector<double> changes =
+      chord_changes(chroma, beats.phase * chroma_frames_per_frame, lag * chroma_frames_per_frame);
+  const double two = change_concentration(changes, 2);
+  return two >= BARS_OF_TWO_MIN_CONCENTRATION &&
+         change_concentration(changes, 4) < BARS_OF_TWO_MAX_FOUR_BEAT_RATIO * two &&
+         change_concentration(changes, 3) < BARS_OF_THREE_MIN_RATIO * two;
+}
+
 // Whether the envelope is flat at the level's lag: the comb finds onsets there barely stronger than
 // the envelope's mean.
 bool flat_at(const std::vector<float>& envelope, double lag) {
@@ -274,7 +306,8 @@ double choose_level_lag(const std::vector<Peak>& peaks, const std::vector<float>
 // for it both steps read the envelope less its local mean.
 class TempoEstimator {
  public:
-  TempoEstimator(const OnsetBands& onsets, int rate, int hop);
+  // chroma, the chromagram of the same signal at CHROMA_HOP, may be empty.
+  TempoEstimator(const OnsetBands& onsets, const Chromagram& chroma, int rate, int hop);
   // As estimate_tempo gives it for this window.
   double estimate(double window_seconds) const;
 
@@ -285,18 +318,24 @@ class TempoEstimator {
   double level_lag_ = 0.0;     // 0 without rhythm
 };
 
-TempoEstimator::TempoEstimator(const OnsetBands& onsets, int rate, int hop)
+TempoEstimator::TempoEstimator(const OnsetBands& onsets, const Chromagram& chroma, int rate,
+                               int hop)
     : frame_rate_(static_cast<double>(rate) / hop), spread_(smoothed(onsets.envelope)) {
   rhythm_ = spread_;
   if (spread_.empty()) return;
   const std::vector<float> low = smoothed(onsets.low), high = smoothed(onsets.high);
-  level_lag_ = choose_level_lag(tempo_peaks(spread_, frame_rate_, LEVEL_WINDOW_SECONDS), spread_,
-                                low, high, frame_rate_);
+  std::vector<Peak> peaks = tempo_peaks(spread_, frame_rate_, LEVEL_WINDOW_SECONDS);
+  level_lag_ = choose_level_lag(peaks, spread_, low, high, frame_rate_);
   if (level_lag_ > 0.0 && flat_at(spread_, level_lag_)) {
     rhythm_ = less_local_mean(spread_, frame_rate_);
-    level_lag_ = choose_level_lag(
-        tempo_peaks(rhythm_, frame_rate_, LEVEL_WINDOW_SECONDS, FLAT_PRIOR_OCTAVES), spread_, low,
-        high, frame_rate_);
+    peaks = tempo_peaks(rhythm_, frame_rate_, LEVEL_WINDOW_SECONDS, FLAT_PRIOR_OCTAVES);
+    level_lag_ = choose_level_lag(peaks, spread_, low, high, frame_rate_);
+  }
+  if (level_lag_ > 0.0 && 60.0 * frame_rate_ / level_lag_ < DOUBLE_CHECK_BELOW_BPM &&
+      chords_change_every_two_beats(spread_, chroma, static_cast<double>(hop) / CHROMA_HOP,
+                                    level_lag_)) {
+    const Peak twice = highest_near(peaks, level_lag_ / 2.0);
+    level_lag_ = twice.height > 0.0 ? twice.lag : level_lag_ / 2.0;
   }
 }
 
@@ -313,7 +352,7 @@ double TempoEstimator::estimate(double window_seconds) const {
 }  // namespace
 
 double estimate_tempo(const OnsetBands& onsets, int rate, int hop, double window_seconds) {
-  return TempoEstimator(onsets, rate, hop).estimate(window_seconds);
+  return TempoEstimator(onsets, Chromagram{}, rate, hop).estimate(window_seconds);
 }
 
 double estimate_tempo(const std::vector<float>& envelope, int rate, int hop,
@@ -321,8 +360,8 @@ double estimate_tempo(const std::vector<float>& envelope, int rate, int hop,
   return estimate_tempo(OnsetBands{envelope, {}, {}}, rate, hop, window_seconds);
 }
 
-int tempo_reading(const OnsetBands& onsets, int rate, int hop) {
-  const TempoEstimator tempo(onsets, rate, hop);
+int tempo_reading(const OnsetBands& onsets, const Chromagram& chroma, int rate, int hop) {
+  const TempoEstimator tempo(onsets, chroma, rate, hop);
   return median_bpm(tempo.estimate(SHORT_TEMPO_WINDOW_SECONDS),
                     tempo.estimate(LONG_TEMPO_WINDOW_SECONDS));
 }

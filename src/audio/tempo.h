@@ -1,11 +1,13 @@
 // Tempo from an onset-strength envelope: an autocorrelation tempogram averaged over time, weighed
 // by a broad prior around 120 BPM, its peak refined between whole lags. The metrical level is
 // decided from a fixed window, so estimates with different windows agree on it; a slow level that
-// a drum kit marks twice over (kick and snare taking turns), or whose faster pulse falls in bars of
-// three, gives way to the twice faster one. An envelope too flat to show a pulse (sustained
-// strings, voices) is read less its local mean.
+// a drum kit marks twice over (kick and snare taking turns), whose faster pulse falls in bars of
+// three, or whose chords change every two of its beats (a half-time feel), gives way to the twice
+// faster one. An envelope too flat to show a pulse (sustained strings, voices) is read less its
+// local mean.
 #pragma once
 
+#include "audio/chroma.h"
 #include "audio/onset.h"
 
 #include <vector>
@@ -26,7 +28,9 @@ double estimate_tempo(const OnsetBands& onsets, int rate, int hop, double window
 int median_bpm(double first, double second);
 
 // The analysis's tempo of an onset analysis: the median of its 8 s and 12 s window estimates,
-// both at one metrical level.
-int tempo_reading(const OnsetBands& onsets, int rate, int hop);
+// both at one metrical level. With the chromagram of the same signal, a slow level whose chords
+// change every two of its beats (a half-time feel read at its drums' pulse) gives way to the
+// twice faster one; an empty chromagram leaves the level to the onsets alone.
+int tempo_reading(const OnsetBands& onsets, const Chromagram& chroma, int rate, int hop);
 
 }  // namespace tracknook

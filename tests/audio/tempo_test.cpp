@@ -60,7 +60,7 @@ TEST(TempoTest, BothWindowsAgreeOnTheMetricalLevel) {
 
 // The reading of a clip as the analysis makes it.
 int reading(const std::vector<float>& clip) {
-  return tempo_reading(onset_strength_bands(clip, RATE), RATE, ONSET_HOP);
+  return tempo_reading(onset_strength_bands(clip, RATE), chroma_cqt(clip, RATE), RATE, ONSET_HOP);
 }
 
 // Kick and snare taking turns mark the beat, however fast: a backbeat at 170 is read at 170, not
@@ -139,6 +139,50 @@ TEST(TempoTest, LegatoLineOverANoiseFloorKeepsItsBeat) {
       test::add_noise(clip, noise);
       EXPECT_NEAR(reading(clip), bpm, 0.04 * bpm);
     }
+}
+
+// The same drums read at two tempi: kick and snare on alternate beats at T/2, with hi-hats on
+// its eighths, are also a half-time feel at T, kick on one and snare on three. The chords tell
+// which: changing every bar of T, they make it a half-time feel at T; every bar of T/2, a
+// backbeat at T/2. Bars of two beats are no such sign where the beats divide in three (6/8) or the
+// chords fall in threes (3/4).
+TEST(TempoTest, ChordsTellAHalfTimeFeelFromASlowBackbeat) {
+  using test::Drum;
+  const std::vector<std::vector<int>> chords = {
+      {48, 52, 55}, {53, 57, 60}, {55, 59, 62}, {45, 48, 52}};
+  struct Case {
+    const char* feel;
+    double drum_bpm;
+    double beats_per_bar;
+    std::vector<test::DrumHit> bar;
+    double chord_beats;  // beats of the drums' tempo per chord
+    double bpm;
+  };
+  const std::vector<test::DrumHit> backbeat = {
+      {0, Drum::Kick},    {0, Drum::HiHat},   {0.5, Drum::HiHat}, {1, Drum::Snare},
+      {1, Drum::HiHat},   {1.5, Drum::HiHat}, {2, Drum::Kick},    {2, Drum::HiHat},
+      {2.5, Drum::HiHat}, {3, Drum::Snare},   {3, Drum::HiHat},   {3.5, Drum::HiHat}};
+  const std::vector<test::DrumHit> six_eight = {
+      {0, Drum::Kick},  {0, Drum::HiHat}, {1 / 3.0, Drum::HiHat}, {2 / 3.0, Drum::HiHat},
+      {1, Drum::Snare}, {1, Drum::HiHat}, {4 / 3.0, Drum::HiHat}, {5 / 3.0, Drum::HiHat}};
+  const std::vector<test::DrumHit> three_four = {
+      {0, Drum::Kick},    {0, Drum::HiHat}, {0.5, Drum::HiHat}, {1, Drum::Snare},  {1, Drum::HiHat},
+      {1.5, Drum::HiHat}, {2, Drum::Snare}, {2, Drum::HiHat},   {2.5, Drum::HiHat}};
+  const Case cases[] = {
+      {"half-time at 144", 72, 4, backbeat, 2, 144}, {"half-time at 164", 82, 4, backbeat, 2, 164},
+      {"half-time at 176", 88, 4, backbeat, 2, 176}, {"backbeat at 72", 72, 4, backbeat, 4, 72},
+      {"backbeat at 88", 88, 4, backbeat, 4, 88},    {"6/8 at 66", 66, 2, six_eight, 2, 66},
+      {"3/4 at 76", 76, 3, three_four, 3, 76},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.feel);
+    std::vector<float> clip = test::drum_loop(c.drum_bpm, c.beats_per_bar, c.bar, 30.0, RATE);
+    const std::vector<float> harmony =
+        test::chord_loop(chords, 30.0, c.chord_beats * 60.0 / c.drum_bpm, RATE);
+    for (std::size_t i = 0; i < clip.size(); ++i)
+      clip[i] += harmony[i];
+    EXPECT_NEAR(reading(clip), c.bpm, 0.04 * c.bpm);
+  }
 }
 
 TEST(TempoTest, NoRhythmGivesZero) {
