@@ -10,7 +10,6 @@ std::vector<double> chord_changes(const Chromagram& chroma, double first_beat, d
   std::vector<double> changes;
   if (!(beat_frames >= 1.0) || first_beat < 0.0) return changes;
   std::array<double, PITCH_CLASSES> previous{};
-  bool have_previous = false;
   for (int beat = 0;; ++beat) {
     const int from = static_cast<int>(std::lround(first_beat + beat * beat_frames));
     const int to = static_cast<int>(std::lround(first_beat + (beat + 1) * beat_frames));
@@ -19,7 +18,7 @@ std::vector<double> chord_changes(const Chromagram& chroma, double first_beat, d
     for (int pc = 0; pc < PITCH_CLASSES; ++pc)
       for (int frame = from; frame < to; ++frame)
         mean[pc] += chroma.at(pc, frame);
-    if (have_previous) {
+    if (beat > 0) {
       double dot = 0.0, norm_a = 0.0, norm_b = 0.0;
       for (int pc = 0; pc < PITCH_CLASSES; ++pc) {
         dot += mean[pc] * previous[pc];
@@ -31,7 +30,6 @@ std::vector<double> chord_changes(const Chromagram& chroma, double first_beat, d
       changes.push_back(norms > 0.0 ? 1.0 - dot / norms : (norm_a == norm_b ? 0.0 : 1.0));
     }
     previous = mean;
-    have_previous = true;
   }
   return changes;
 }
