@@ -283,20 +283,31 @@ std::vector<float> less_local_mean(const std::vector<float>& envelope, double fr
   return out;
 }
 
-// The lag of the metrical level, from the peaks of the fixed window: the best scored one, or half
-// of it when a slow level turns out to hold a beat twice as fast, marked by the drums or grouped
-// in threes.
-double choose_level_lag(const std::vector<Peak>& peaks, const std::vector<float>& spread,
-                        const std::vector<float>& low, const std::vector<float>& high,
-                        double frame_rate) {
+// A metrical level: the lag of an autocorrelation peak and the beats it holds. A level of two beats
+// is placed by its own peak and halved, not by the peak nearest half its lag: where the faster
+// pulse is weak or absent (a half-time feel, legato notes), that nearest peak may be another
+// pulse a few percent away.
+struct Level {
+  double lag = 0.0;  // 0 without rhythm
+  int beats = 1;
+  double beat_lag() const { return lag / beats; }
+};
+
+// The metrical level, from the peaks of the fixed window: the best scored one, holding two beats
+// when it is slow and turns out to hold a beat twice as fast, marked by the drums or grouped in
+// threes.
+Level choose_level(const std::vector<Peak>& peaks, const std::vector<float>& spread,
+                   const std::vector<float>& low, const std::vector<float>& high,
+                   double frame_rate) {
   const double lag = best_scored_lag(peaks);
-  if (!(lag > 0.0) || 60.0 * frame_rate / lag >= DOUBLE_CHECK_BELOW_BPM) return lag;
+  if (!(lag > 0.0) || 60.0 * frame_rate / lag >= DOUBLE_CHECK_BELOW_BPM) return {lag, 1};
   const Peak level = highest_near(peaks, lag);
   const Peak twice = highest_near(peaks, lag / 2.0);
-  if (!(twice.height > 0.0) || twice.height < DOUBLE_MIN_HEIGHT_RATIO * level.height) return lag;
+  if (!(twice.height > 0.0) || twice.height < DOUBLE_MIN_HEIGHT_RATIO * level.height)
+    return {lag, 1};
   return drums_mark_half_lag(spread, low, high, lag) || half_lag_groups_in_threes(spread, lag)
-             ? twice.lag
-             : lag;
+             ? Level{lag, 2}
+             : Level{lag, 1};
 }
 
 // Several estimates from one onset analysis: the metrical level (beat, its half or its double) is
@@ -315,7 +326,7 @@ class TempoEstimator {
   double frame_rate_;
   std::vector<float> spread_;  // the envelope, smoothed
   std::vector<float> rhythm_;  // what the autocorrelation reads: spread_, or less its local mean
-  double level_lag_ = 0.0;     // 0 without rhythm
+  Level level_;
 };
 
 TempoEstimator::TempoEstimator(const OnsetBands& onsets, const Chromagram& chroma, int rate,
@@ -325,26 +336,25 @@ TempoEstimator::TempoEstimator(const OnsetBands& onsets, const Chromagram& chrom
   if (spread_.empty()) return;
   const std::vector<float> low = smoothed(onsets.low), high = smoothed(onsets.high);
   std::vector<Peak> peaks = tempo_peaks(spread_, frame_rate_, LEVEL_WINDOW_SECONDS);
-  level_lag_ = choose_level_lag(peaks, spread_, low, high, frame_rate_);
-  if (level_lag_ > 0.0 && flat_at(spread_, level_lag_)) {
+  level_ = choose_level(peaks, spread_, low, high, frame_rate_);
+  if (level_.lag > 0.0 && flat_at(spread_, level_.beat_lag())) {
     rhythm_ = less_local_mean(spread_, frame_rate_);
     peaks = tempo_peaks(rhythm_, frame_rate_, LEVEL_WINDOW_SECONDS, FLAT_PRIOR_OCTAVES);
-    level_lag_ = choose_level_lag(peaks, spread_, low, high, frame_rate_);
+    level_ = choose_level(peaks, spread_, low, high, frame_rate_);
   }
-  if (level_lag_ > 0.0 && 60.0 * frame_rate_ / level_lag_ < DOUBLE_CHECK_BELOW_BPM &&
+  if (level_.lag > 0.0 && level_.beats == 1 &&
+      60.0 * frame_rate_ / level_.lag < DOUBLE_CHECK_BELOW_BPM &&
       chords_change_every_two_beats(spread_, chroma, static_cast<double>(hop) / CHROMA_HOP,
-                                    level_lag_)) {
-    const Peak twice = highest_near(peaks, level_lag_ / 2.0);
-    level_lag_ = twice.height > 0.0 ? twice.lag : level_lag_ / 2.0;
-  }
+                                    level_.lag))
+    level_.beats = 2;
 }
 
-// The window places the tempo within the chosen level: its highest peak near the level's lag, or
-// its own best peak when it has none there.
+// The window places the tempo within the chosen level: its highest peak near the level's lag, over
+// the beats the level holds, or its own best peak when it has none there.
 double TempoEstimator::estimate(double window_seconds) const {
   if (spread_.empty()) return 0.0;
   const std::vector<Peak> peaks = tempo_peaks(rhythm_, frame_rate_, window_seconds);
-  double lag = level_lag_ > 0.0 ? highest_near(peaks, level_lag_).lag : 0.0;
+  double lag = level_.lag > 0.0 ? highest_near(peaks, level_.lag).lag / level_.beats : 0.0;
   if (lag == 0.0) lag = best_scored_lag(peaks);
   return lag > 0.0 ? 60.0 * frame_rate_ / lag : 0.0;
 }

@@ -185,6 +185,22 @@ TEST(TempoTest, ChordsTellAHalfTimeFeelFromASlowBackbeat) {
   }
 }
 
+// The chords double a half-time level by its own peak: a softer pulse a few percent away from
+// twice the level (here a shaker at 171 over a half-time feel at 164 with no hats) is another
+// part, not the beat.
+TEST(TempoTest, HalfTimeReadsTwiceItsLevelPastANearbyPulse) {
+  using test::Drum;
+  const std::vector<std::vector<int>> chords = {
+      {48, 52, 55}, {53, 57, 60}, {55, 59, 62}, {45, 48, 52}};
+  std::vector<float> clip = test::drum_loop(
+      82.0, 4, {{0, Drum::Kick}, {1, Drum::Snare}, {2, Drum::Kick}, {3, Drum::Snare}}, 30.0, RATE);
+  const std::vector<float> harmony = test::chord_loop(chords, 30.0, 2 * 60.0 / 82.0, RATE);
+  const std::vector<float> shaker = test::click_track(171.0, 30.0, RATE, 0.05);
+  for (std::size_t i = 0; i < clip.size(); ++i)
+    clip[i] += harmony[i] + 0.2f * shaker[i];
+  EXPECT_NEAR(reading(clip), 164, 1.0);
+}
+
 TEST(TempoTest, NoRhythmGivesZero) {
   EXPECT_EQ(estimate_tempo(std::vector<float>{}, RATE, ONSET_HOP, 8.0), 0.0);
   EXPECT_EQ(estimate_tempo(OnsetBands{}, RATE, ONSET_HOP, 8.0), 0.0);
