@@ -241,14 +241,18 @@ bool half_lag_groups_in_threes(const std::vector<float>& envelope, double lag) {
 // Whether the chords change every two beats of the level, as a half-time feel at T sounds when
 // read at T/2: its chords keep to the bars of T. Where the beat divides in three (6/8 at its
 // dotted quarter, two beats to the bar), or the chords change in threes (3/4), a bar of two beats
-// is no sign of a faster beat, and the level stays.
-bool chords_change_every_two_beats(const std::vector<float>& envelope, const Chromagram& chroma,
+// is no sign of a faster beat, and the level stays. How the beat divides is read from the high
+// band where there is one: hats and cymbals mark it there, while sustained strings or pads fill
+// the whole spectrum's envelope between the beats and can drown them.
+bool chords_change_every_two_beats(const std::vector<float>& envelope,
+                                   const std::vector<float>& high, const Chromagram& chroma,
                                    double chroma_frames_per_frame, double lag) {
   if (chroma.frames == 0) return false;
   const Pulse beats = strongest_pulse(envelope, lag);
   if (!(beats.strength > 0.0)) return false;
+  const std::vector<float>& division = high.size() == envelope.size() ? high : envelope;
   const auto onsets_at = [&](double fraction) {
-    return comb_mean(envelope, lag, std::fmod(beats.phase + fraction * lag, lag));
+    return comb_mean(division, lag, std::fmod(beats.phase + fraction * lag, lag));
   };
   if (onsets_at(1.0 / 3.0) + onsets_at(2.0 / 3.0) >= 2.0 * onsets_at(0.5)) return false;
   const std::vector<double> changes =
@@ -344,7 +348,7 @@ TempoEstimator::TempoEstimator(const OnsetBands& onsets, const Chromagram& chrom
   }
   if (level_.lag > 0.0 && level_.beats == 1 &&
       60.0 * frame_rate_ / level_.lag < DOUBLE_CHECK_BELOW_BPM &&
-      chords_change_every_two_beats(spread_, chroma, static_cast<double>(hop) / CHROMA_HOP,
+      chords_change_every_two_beats(spread_, high, chroma, static_cast<double>(hop) / CHROMA_HOP,
                                     level_.lag))
     level_.beats = 2;
 }

@@ -201,6 +201,28 @@ TEST(TempoTest, HalfTimeReadsTwiceItsLevelPastANearbyPulse) {
   EXPECT_NEAR(reading(clip), 164, 1.0);
 }
 
+// A harp picking triplets over a half-time feel puts its notes at the thirds of the slow beat,
+// where a 6/8's eighths would be; the hats still split the beat in two, and it still doubles.
+TEST(TempoTest, HalfTimeUnderTripletsStillDoubles) {
+  using test::Drum;
+  const std::vector<std::vector<int>> chords = {
+      {48, 52, 55}, {53, 57, 60}, {55, 59, 62}, {45, 48, 52}};
+  const double beat = 60.0 / 72.0;
+  std::vector<test::DrumHit> bar = {
+      {0, Drum::Kick}, {1, Drum::Snare}, {2, Drum::Kick}, {3, Drum::Snare}};
+  for (int eighth = 0; eighth < 8; ++eighth)
+    bar.push_back({eighth / 2.0, Drum::HiHat});
+  std::vector<float> clip = test::drum_loop(72.0, 4, bar, 30.0, RATE);
+  const std::vector<float> harmony = test::chord_loop(chords, 30.0, 2 * beat, RATE);
+  for (std::size_t i = 0; i < clip.size(); ++i)
+    clip[i] += harmony[i];
+  for (double t = 0.0; t < 30.0; t += beat)
+    for (const double third : {1.0 / 3.0, 2.0 / 3.0})
+      test::add_tone(clip, third < 0.5 ? 67 : 72, t + third * beat, t + third * beat + 0.1, 0.15,
+                     RATE);
+  EXPECT_NEAR(reading(clip), 144, 0.04 * 144);
+}
+
 TEST(TempoTest, NoRhythmGivesZero) {
   EXPECT_EQ(estimate_tempo(std::vector<float>{}, RATE, ONSET_HOP, 8.0), 0.0);
   EXPECT_EQ(estimate_tempo(OnsetBands{}, RATE, ONSET_HOP, 8.0), 0.0);
