@@ -14,22 +14,23 @@ std::vector<double> chord_changes(const Chromagram& chroma, double first_beat, d
     const int from = static_cast<int>(std::lround(first_beat + beat * beat_frames));
     const int to = static_cast<int>(std::lround(first_beat + (beat + 1) * beat_frames));
     if (to > chroma.frames) break;
-    std::array<double, PITCH_CLASSES> mean{};
+    // The beat's chroma summed over its frames: the cosine below ignores the scale of a mean.
+    std::array<double, PITCH_CLASSES> sum{};
     for (int pc = 0; pc < PITCH_CLASSES; ++pc)
       for (int frame = from; frame < to; ++frame)
-        mean[pc] += chroma.at(pc, frame);
+        sum[pc] += chroma.at(pc, frame);
     if (beat > 0) {
       double dot = 0.0, norm_a = 0.0, norm_b = 0.0;
       for (int pc = 0; pc < PITCH_CLASSES; ++pc) {
-        dot += mean[pc] * previous[pc];
-        norm_a += mean[pc] * mean[pc];
+        dot += sum[pc] * previous[pc];
+        norm_a += sum[pc] * sum[pc];
         norm_b += previous[pc] * previous[pc];
       }
       // A silent beat is as unlike a chord as a chord with no pitch class in common.
       const double norms = std::sqrt(norm_a * norm_b);
       changes.push_back(norms > 0.0 ? 1.0 - dot / norms : (norm_a == norm_b ? 0.0 : 1.0));
     }
-    previous = mean;
+    previous = sum;
   }
   return changes;
 }

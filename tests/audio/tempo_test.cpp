@@ -63,6 +63,30 @@ int reading(const std::vector<float>& clip) {
   return tempo_reading(onset_strength_bands(clip, RATE), chroma_cqt(clip, RATE), RATE, ONSET_HOP);
 }
 
+// Kick on one and three, snare on two and four, hi-hats on every eighth.
+std::vector<test::DrumHit> backbeat_with_eighth_hats() {
+  using test::Drum;
+  std::vector<test::DrumHit> bar = {
+      {0, Drum::Kick}, {1, Drum::Snare}, {2, Drum::Kick}, {3, Drum::Snare}};
+  for (int eighth = 0; eighth < 8; ++eighth)
+    bar.push_back({eighth / 2.0, Drum::HiHat});
+  return bar;
+}
+
+// 30 s of a drum bar looped at drum_bpm under C, F, G and A minor triads, one every chord_beats
+// of its beats.
+std::vector<float> drums_under_chords(double drum_bpm, double beats_per_bar,
+                                      const std::vector<test::DrumHit>& bar, double chord_beats) {
+  const std::vector<std::vector<int>> chords = {
+      {48, 52, 55}, {53, 57, 60}, {55, 59, 62}, {45, 48, 52}};
+  std::vector<float> clip = test::drum_loop(drum_bpm, beats_per_bar, bar, 30.0, RATE);
+  const std::vector<float> harmony =
+      test::chord_loop(chords, 30.0, chord_beats * 60.0 / drum_bpm, RATE);
+  for (std::size_t i = 0; i < clip.size(); ++i)
+    clip[i] += harmony[i];
+  return clip;
+}
+
 // Kick and snare taking turns mark the beat, however fast: a backbeat at 170 is read at 170, not
 // at the 85 that the alternation repeats at, and slow backbeats are not doubled. A fast 3/4 of
 // kick, snare, snare is read at its beat, not at every second beat, which no bar of three holds.
@@ -148,8 +172,6 @@ TEST(TempoTest, LegatoLineOverANoiseFloorKeepsItsBeat) {
 // chords fall in threes (3/4).
 TEST(TempoTest, ChordsTellAHalfTimeFeelFromASlowBackbeat) {
   using test::Drum;
-  const std::vector<std::vector<int>> chords = {
-      {48, 52, 55}, {53, 57, 60}, {55, 59, 62}, {45, 48, 52}};
   struct Case {
     const char* feel;
     double drum_bpm;
@@ -158,10 +180,7 @@ TEST(TempoTest, ChordsTellAHalfTimeFeelFromASlowBackbeat) {
     double chord_beats;  // beats of the drums' tempo per chord
     double bpm;
   };
-  const std::vector<test::DrumHit> backbeat = {
-      {0, Drum::Kick},    {0, Drum::HiHat},   {0.5, Drum::HiHat}, {1, Drum::Snare},
-      {1, Drum::HiHat},   {1.5, Drum::HiHat}, {2, Drum::Kick},    {2, Drum::HiHat},
-      {2.5, Drum::HiHat}, {3, Drum::Snare},   {3, Drum::HiHat},   {3.5, Drum::HiHat}};
+  const std::vector<test::DrumHit> backbeat = backbeat_with_eighth_hats();
   const std::vector<test::DrumHit> six_eight = {
       {0, Drum::Kick},  {0, Drum::HiHat}, {1 / 3.0, Drum::HiHat}, {2 / 3.0, Drum::HiHat},
       {1, Drum::Snare}, {1, Drum::HiHat}, {4 / 3.0, Drum::HiHat}, {5 / 3.0, Drum::HiHat}};
@@ -176,12 +195,8 @@ TEST(TempoTest, ChordsTellAHalfTimeFeelFromASlowBackbeat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.feel);
-    std::vector<float> clip = test::drum_loop(c.drum_bpm, c.beats_per_bar, c.bar, 30.0, RATE);
-    const std::vector<float> harmony =
-        test::chord_loop(chords, 30.0, c.chord_beats * 60.0 / c.drum_bpm, RATE);
-    for (std::size_t i = 0; i < clip.size(); ++i)
-      clip[i] += harmony[i];
-    EXPECT_NEAR(reading(clip), c.bpm, 0.04 * c.bpm);
+    EXPECT_NEAR(reading(drums_under_chords(c.drum_bpm, c.beats_per_bar, c.bar, c.chord_beats)),
+                c.bpm, 0.04 * c.bpm);
   }
 }
 
@@ -190,32 +205,19 @@ TEST(TempoTest, ChordsTellAHalfTimeFeelFromASlowBackbeat) {
 // part, not the beat.
 TEST(TempoTest, HalfTimeReadsTwiceItsLevelPastANearbyPulse) {
   using test::Drum;
-  const std::vector<std::vector<int>> chords = {
-      {48, 52, 55}, {53, 57, 60}, {55, 59, 62}, {45, 48, 52}};
-  std::vector<float> clip = test::drum_loop(
-      82.0, 4, {{0, Drum::Kick}, {1, Drum::Snare}, {2, Drum::Kick}, {3, Drum::Snare}}, 30.0, RATE);
-  const std::vector<float> harmony = test::chord_loop(chords, 30.0, 2 * 60.0 / 82.0, RATE);
+  std::vector<float> clip = drums_under_chords(
+      82.0, 4, {{0, Drum::Kick}, {1, Drum::Snare}, {2, Drum::Kick}, {3, Drum::Snare}}, 2);
   const std::vector<float> shaker = test::click_track(171.0, 30.0, RATE, 0.05);
   for (std::size_t i = 0; i < clip.size(); ++i)
-    clip[i] += harmony[i] + 0.2f * shaker[i];
+    clip[i] += 0.2f * shaker[i];
   EXPECT_NEAR(reading(clip), 164, 1.0);
 }
 
 // A harp picking triplets over a half-time feel puts its notes at the thirds of the slow beat,
 // where a 6/8's eighths would be; the hats still split the beat in two, and it still doubles.
 TEST(TempoTest, HalfTimeUnderTripletsStillDoubles) {
-  using test::Drum;
-  const std::vector<std::vector<int>> chords = {
-      {48, 52, 55}, {53, 57, 60}, {55, 59, 62}, {45, 48, 52}};
   const double beat = 60.0 / 72.0;
-  std::vector<test::DrumHit> bar = {
-      {0, Drum::Kick}, {1, Drum::Snare}, {2, Drum::Kick}, {3, Drum::Snare}};
-  for (int eighth = 0; eighth < 8; ++eighth)
-    bar.push_back({eighth / 2.0, Drum::HiHat});
-  std::vector<float> clip = test::drum_loop(72.0, 4, bar, 30.0, RATE);
-  const std::vector<float> harmony = test::chord_loop(chords, 30.0, 2 * beat, RATE);
-  for (std::size_t i = 0; i < clip.size(); ++i)
-    clip[i] += harmony[i];
+  std::vector<float> clip = drums_under_chords(72.0, 4, backbeat_with_eighth_hats(), 2);
   for (double t = 0.0; t < 30.0; t += beat)
     for (const double third : {1.0 / 3.0, 2.0 / 3.0})
       test::add_tone(clip, third < 0.5 ? 67 : 72, t + third * beat, t + third * beat + 0.1, 0.15,
