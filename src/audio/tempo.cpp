@@ -54,6 +54,14 @@ constexpr double BARS_OF_TWO_MIN_CONCENTRATION = 1.25;
 constexpr double BARS_OF_TWO_MAX_FOUR_BEAT_RATIO = 1.15;
 // ... and the comb of three less than this much (bars of three, as in 3/4, reach 1.5 and more).
 constexpr double BARS_OF_THREE_MIN_RATIO = 1.2;
+// Where the hats split each beat of the level evenly, marking its half-way point at least this
+// share as strongly as the beat, they already count the faster beat ...
+constexpr double EVEN_HATS_MIN_HALF_WAY_SHARE = 0.5;
+// ... and the chords need only lean towards bars of two: the comb of four may find them up to
+// this much more concentrated, as a progression that repeats every two bars of the faster beat
+// makes it. Where the hats mark the beat alone, the bars of four beats of real 4/4 at a slow
+// tempo reach about 1.3 and more.
+constexpr double EVEN_HATS_MAX_FOUR_BEAT_RATIO = 1.28;
 // An envelope is flat when the strongest pulse at the chosen level stays below this multiple of
 // the envelope's mean: sustained, legato sounds (strings, choir), whose swells and vibrato keep
 // the spectral flux high between notes. Rhythmic envelopes reach twice their mean and more.
@@ -243,7 +251,8 @@ bool half_lag_groups_in_threes(const std::vector<float>& envelope, double lag) {
 // dotted quarter, two beats to the bar), or the chords change in threes (3/4), a bar of two beats
 // is no sign of a faster beat, and the level stays. How the beat divides is read from the high
 // band where there is one: hats and cymbals mark it there, while sustained strings or pads fill
-// the whole spectrum's envelope between the beats and can drown them.
+// the whole spectrum's envelope between the beats and can drown them. Where it splits the beat
+// evenly in two, the harmony may lean less clearly towards bars of two beats.
 bool chords_change_every_two_beats(const std::vector<float>& envelope,
                                    const std::vector<float>& high, const Chromagram& chroma,
                                    double chroma_frames_per_frame, double lag) {
@@ -254,12 +263,16 @@ bool chords_change_every_two_beats(const std::vector<float>& envelope,
   const auto onsets_at = [&](double fraction) {
     return comb_mean(division, lag, std::fmod(beats.phase + fraction * lag, lag));
   };
-  if (onsets_at(1.0 / 3.0) + onsets_at(2.0 / 3.0) >= 2.0 * onsets_at(0.5)) return false;
+  const double half_way = onsets_at(0.5);
+  if (onsets_at(1.0 / 3.0) + onsets_at(2.0 / 3.0) >= 2.0 * half_way) return false;
+  const double max_four_beat_ratio = half_way >= EVEN_HATS_MIN_HALF_WAY_SHARE * onsets_at(0.0)
+                                         ? EVEN_HATS_MAX_FOUR_BEAT_RATIO
+                                         : BARS_OF_TWO_MAX_FOUR_BEAT_RATIO;
   const std::vector<double> changes =
       chord_changes(chroma, beats.phase * chroma_frames_per_frame, lag * chroma_frames_per_frame);
   const double two = change_concentration(changes, 2);
   return two >= BARS_OF_TWO_MIN_CONCENTRATION &&
-         change_concentration(changes, 4) < BARS_OF_TWO_MAX_FOUR_BEAT_RATIO * two &&
+         change_concentration(changes, 4) < max_four_beat_ratio * two &&
          change_concentration(changes, 3) < BARS_OF_THREE_MIN_RATIO * two;
 }
 

@@ -73,12 +73,14 @@ std::vector<test::DrumHit> backbeat_with_eighth_hats() {
   return bar;
 }
 
-// 30 s of a drum bar looped at drum_bpm under C, F, G and A minor triads, one every chord_beats
-// of its beats.
+const std::vector<std::vector<int>> C_F_G_AM = {
+    {48, 52, 55}, {53, 57, 60}, {55, 59, 62}, {45, 48, 52}};
+
+// 30 s of a drum bar looped at drum_bpm under triads (C, F, G and A minor unless given), one every
+// chord_beats of its beats.
 std::vector<float> drums_under_chords(double drum_bpm, double beats_per_bar,
-                                      const std::vector<test::DrumHit>& bar, double chord_beats) {
-  const std::vector<std::vector<int>> chords = {
-      {48, 52, 55}, {53, 57, 60}, {55, 59, 62}, {45, 48, 52}};
+                                      const std::vector<test::DrumHit>& bar, double chord_beats,
+                                      const std::vector<std::vector<int>>& chords = C_F_G_AM) {
   std::vector<float> clip = test::drum_loop(drum_bpm, beats_per_bar, bar, 30.0, RATE);
   const std::vector<float> harmony =
       test::chord_loop(chords, 30.0, chord_beats * 60.0 / drum_bpm, RATE);
@@ -223,6 +225,45 @@ TEST(TempoTest, HalfTimeUnderTripletsStillDoubles) {
       test::add_tone(clip, third < 0.5 ? 67 : 72, t + third * beat, t + third * beat + 0.1, 0.15,
                      RATE);
   EXPECT_NEAR(reading(clip), 144, 0.04 * 144);
+}
+
+// Hats that split each slow beat evenly already count the faster beat, so chords that change every
+// bar of it double the level even where the progression also repeats every two bars (C, A minor,
+// D minor, G; A minor, F, C, G), which gathers the changes on every fourth slow beat too. With
+// the hats half-way much softer than on the beat, the same drums and chords stay a backbeat at
+// the slow tempo.
+TEST(TempoTest, EvenHatsLetChordsRepeatingOverTwoBarsDoubleAHalfTimeFeel) {
+  using test::Drum;
+  const std::vector<std::vector<int>> c_am_dm_g = {
+      {48, 52, 55}, {45, 48, 52}, {50, 53, 57}, {55, 59, 62}};
+  const std::vector<std::vector<int>> am_f_c_g = {
+      {45, 48, 52}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}};
+  const std::vector<test::DrumHit> on_beats = {{0, Drum::Kick},  {0, Drum::HiHat}, {1, Drum::Snare},
+                                               {1, Drum::HiHat}, {2, Drum::Kick},  {2, Drum::HiHat},
+                                               {3, Drum::Snare}, {3, Drum::HiHat}};
+  const std::vector<test::DrumHit> half_way = {
+      {0.5, Drum::HiHat}, {1.5, Drum::HiHat}, {2.5, Drum::HiHat}, {3.5, Drum::HiHat}};
+  struct Case {
+    double drum_bpm;
+    const std::vector<std::vector<int>>& chords;
+    float half_way_level;
+    double bpm;
+  };
+  const Case cases[] = {
+      {86, c_am_dm_g, 1.0f, 172},
+      {86, c_am_dm_g, 0.3f, 86},
+      {80, am_f_c_g, 1.0f, 160},
+      {80, am_f_c_g, 0.3f, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "drums at " << c.drum_bpm << ", hats half-way at " << c.half_way_level);
+    std::vector<float> clip = drums_under_chords(c.drum_bpm, 4, on_beats, 2, c.chords);
+    const std::vector<float> hats = test::drum_loop(c.drum_bpm, 4, half_way, 30.0, RATE);
+    for (std::size_t i = 0; i < clip.size(); ++i)
+      clip[i] += c.half_way_level * hats[i];
+    EXPECT_NEAR(reading(clip), c.bpm, 0.04 * c.bpm);
+  }
 }
 
 TEST(TempoTest, NoRhythmGivesZero) {
