@@ -58,9 +58,9 @@ constexpr double BARS_OF_THREE_MIN_RATIO = 1.2;
 // share as strongly as the beat, they already count the faster beat ...
 constexpr double EVEN_HATS_MIN_HALF_WAY_SHARE = 0.5;
 // ... and the chords need only lean towards bars of two: the comb of four may find them up to
-// this much more concentrated, as a progression that repeats every two bars of the faster beat
-// makes it. Where the hats mark the beat alone, the bars of four beats of real 4/4 at a slow
-// tempo reach about 1.3 and more.
+// this much more concentrated, as a progression that comes round every two bars of the faster
+// beat makes it. A slow 4/4 with even hats reaches about 1.33 and more; with hats that accent the
+// beat, some reach 1.25, which the stricter bound keeps out.
 constexpr double EVEN_HATS_MAX_FOUR_BEAT_RATIO = 1.28;
 // An envelope is flat when the strongest pulse at the chosen level stays below this multiple of
 // the envelope's mean: sustained, legato sounds (strings, choir), whose swells and vibrato keep
