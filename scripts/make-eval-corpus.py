@@ -2,7 +2,7 @@
 """Generates an evaluation corpus for tempo and key estimation, reproducible from a seed.
 
 Usage: scripts/make-eval-corpus.py OUT_DIR [--seed N] [--count N] [--jobs N] [--force]
-                                   [--soundfont PATH]
+                                   [--soundfont PATH] [--two-chords-per-bar]
 
 Every clip is a piece composed here from the seed (a chord progression that establishes its key,
 a bass line, an accompaniment figure, a melody built on the scale and the chords, and optionally a
@@ -15,6 +15,10 @@ as "<tonic> Maj|Min" with flat names) and, after these, how each clip was made.
 
 Clip i depends only on the seed and i, so a larger --count extends a corpus without changing the
 clips it already had. Existing audio files are kept unless --force is given.
+
+--two-chords-per-bar makes a different set, for the case where drums and chords alone cannot tell
+a slow backbeat from a half-time feel at twice its tempo: slow 4/4 (60-95 BPM, straight or swing)
+with drums, whose chords change every two beats, labelled at the quarter note.
 
 Needs Python 3 (standard library only) and the Debian packages fluidsynth, fluid-soundfont-gm and
 ffmpeg.
@@ -84,6 +88,10 @@ FEELS = [
     ("4/4", 4, PPQ, 2, "swing", 0.14),
     ("4/4", 4, PPQ, 2, "half-time", 0.14),
 ]
+
+# The --two-chords-per-bar set: slow backbeats only.
+SLOW_BACKBEAT_FEELS = [("4/4", 4, PPQ, 2, "straight", 0.7), ("4/4", 4, PPQ, 2, "swing", 0.3)]
+SLOW_BACKBEAT_TEMPI = [((60, 95), 1.0)]
 
 # Tempo bands (beats per minute, weight): the ends, where the octave choice is hardest,
 # get more clips.
@@ -196,47 +204,68 @@ def compose(rng, piece):
             offset = beat_ticks * 2 // 3
         return bar_start + beat * beat_ticks + offset
 
+    def voicing(chord):
+        return sorted(nearest(base + 6, [c % 12]) for c in chord)
+
     for bar in range(bars):
         start = bar * bar_ticks
         degree = progression[(bar // bars_per_chord) % len(progression)]
         chord = chord_pitches(tonic, minor, degree)
-        voiced = sorted(nearest(base + 6, [c % 12]) for c in chord)
-        root = 36 + (chord[0] % 12)
-        if root > 45:
-            root -= 12
-        fifth = root + 7
+        voiced = voicing(chord)
+        # With two chords to the bar, the second half bar has a chord of its own; the bass and a
+        # block chord on each beat follow it, and the melody's beats land on its chord tones.
+        halves = None
+        if piece.get("chords_per_bar", 1) == 2:
+            degree = progression[(2 * bar) % len(progression)]
+            chord = chord_pitches(tonic, minor, degree)
+            second = chord_pitches(tonic, minor, progression[(2 * bar + 1) % len(progression)])
+            halves = [chord, second]
+            for h, half_chord in enumerate(halves):
+                half_start = start + h * 2 * beat_ticks
+                root = 36 + (half_chord[0] % 12)
+                track.add(half_start, 1, root - 12 if root > 45 else root, 90, 2 * beat_ticks - 20)
+                for b in range(2):
+                    for p in voicing(half_chord):
+                        track.add(half_start + b * beat_ticks, 2, p, 70 if b == 0 else 62,
+                                  beat_ticks * 3 // 4)
         vel = rng.randint(78, 92)
-        # Bass: the root on the first beat, the fifth on the middle beat.
-        track.add(start, 1, root, vel + 8, beat_ticks * (2 if beats == 4 else 1) - 20)
-        if beats == 4:
-            track.add(start + 2 * beat_ticks, 1, rng.choice([root, fifth]), vel, 2 * beat_ticks - 20)
-        elif beats == 3:
-            track.add(start + beat_ticks, 1, fifth, vel - 10, beat_ticks - 20)
-            track.add(start + 2 * beat_ticks, 1, fifth, vel - 10, beat_ticks - 20)
-        else:
-            track.add(start + beat_ticks, 1, fifth, vel - 4, beat_ticks - 20)
-        # Accompaniment on channel 2.
-        if accomp == "sustain":
-            for p in voiced:
-                track.add(start, 2, p, vel - 18, bar_ticks - 10)
-        elif accomp == "arpeggio":
-            pattern = voiced + [voiced[1]]
-            for k in range(beats * sub):
-                p = pattern[k % len(pattern)] if k % 4 != 3 else voiced[1]
-                track.add(eighth_tick(start, k), 2, p, vel - 14, EIGHTH - 10)
-        elif accomp == "oom-pah":
-            for b in (1, 2):
+        if halves is None:
+            root = 36 + (chord[0] % 12)
+            if root > 45:
+                root -= 12
+            fifth = root + 7
+            # Bass: the root on the first beat, the fifth on the middle beat.
+            track.add(start, 1, root, vel + 8, beat_ticks * (2 if beats == 4 else 1) - 20)
+            if beats == 4:
+                track.add(start + 2 * beat_ticks, 1, rng.choice([root, fifth]), vel,
+                          2 * beat_ticks - 20)
+            elif beats == 3:
+                track.add(start + beat_ticks, 1, fifth, vel - 10, beat_ticks - 20)
+                track.add(start + 2 * beat_ticks, 1, fifth, vel - 10, beat_ticks - 20)
+            else:
+                track.add(start + beat_ticks, 1, fifth, vel - 4, beat_ticks - 20)
+            # Accompaniment on channel 2.
+            if accomp == "sustain":
                 for p in voiced:
-                    track.add(start + b * beat_ticks, 2, p, vel - 16, beat_ticks // 2)
-        elif accomp == "offbeat" and sub == 2:
-            for b in range(beats):
-                for p in voiced:
-                    track.add(eighth_tick(start, b * 2 + 1), 2, p, vel - 16, EIGHTH - 20)
-        else:
-            for b in range(beats):
-                for p in voiced:
-                    track.add(start + b * beat_ticks, 2, p, vel - (10 if b == 0 else 18),
-                              beat_ticks * 3 // 4)
+                    track.add(start, 2, p, vel - 18, bar_ticks - 10)
+            elif accomp == "arpeggio":
+                pattern = voiced + [voiced[1]]
+                for k in range(beats * sub):
+                    p = pattern[k % len(pattern)] if k % 4 != 3 else voiced[1]
+                    track.add(eighth_tick(start, k), 2, p, vel - 14, EIGHTH - 10)
+            elif accomp == "oom-pah":
+                for b in (1, 2):
+                    for p in voiced:
+                        track.add(start + b * beat_ticks, 2, p, vel - 16, beat_ticks // 2)
+            elif accomp == "offbeat" and sub == 2:
+                for b in range(beats):
+                    for p in voiced:
+                        track.add(eighth_tick(start, b * 2 + 1), 2, p, vel - 16, EIGHTH - 20)
+            else:
+                for b in range(beats):
+                    for p in voiced:
+                        track.add(start + b * beat_ticks, 2, p, vel - (10 if b == 0 else 18),
+                                  beat_ticks * 3 // 4)
         # Melody on channel 0: chord tones on the beat, scale steps between, the tonic to close
         # every fourth bar.
         scale = melody_scale(tonic, minor, degree)
@@ -256,11 +285,12 @@ def compose(rng, piece):
         closing = bar % 4 == 3
         for n, (pos, length) in enumerate(units):
             on_beat = pos % sub == 0
+            sounding = chord_pcs if halves is None else [c % 12 for c in halves[pos >= 2 * sub]]
             if closing and n == len(units) - 1:
-                target = [tonic % 12] if degree == 0 else chord_pcs
+                target = [tonic % 12] if degree == 0 else sounding
                 melody_pitch = nearest(melody_pitch, target)
             elif on_beat:
-                melody_pitch = nearest(melody_pitch + rng.choice([-4, -2, 0, 2, 4]), chord_pcs)
+                melody_pitch = nearest(melody_pitch + rng.choice([-4, -2, 0, 2, 4]), sounding)
             else:
                 step = rng.choice([-2, -1, 1, 2])
                 melody_pitch = nearest(melody_pitch + step, scale)
@@ -313,16 +343,18 @@ def add_drums(rng, track, piece, start, eighth_tick):
             track.add(start + 3 * beat_ticks, ch, SIDE_STICK, 60, 60)
 
 
-def plan(seed, count):
+def plan(seed, count, two_chords_per_bar=False):
     """What each clip will be: one dictionary per clip, from the seed alone."""
+    feels = SLOW_BACKBEAT_FEELS if two_chords_per_bar else FEELS
+    tempi = SLOW_BACKBEAT_TEMPI if two_chords_per_bar else TEMPO_BANDS
     key_order = list(range(24))
     random.Random(f"{seed}:keys").shuffle(key_order)
     pieces = []
     for i in range(count):
         rng = random.Random(f"{seed}:{i}")
         metre, beats, beat_ticks, sub, feel = weighted(
-            rng, [((f[0], f[1], f[2], f[3], f[4]), f[5]) for f in FEELS])
-        low, high = weighted(rng, TEMPO_BANDS)
+            rng, [((f[0], f[1], f[2], f[3], f[4]), f[5]) for f in feels])
+        low, high = weighted(rng, tempi)
         if sub == 3:
             high = min(high, 140)  # dotted-quarter beats: keep the eighths playable
             low = min(low, high - 15)
@@ -331,13 +363,14 @@ def plan(seed, count):
         fmt = weighted(rng, FORMATS)
         lossless = fmt in ("wav", "aiff", "flac")
         seconds = round(rng.uniform(40.5, 46.0) if lossless else rng.uniform(40.0, 90.0), 1)
-        drums = rng.random() < 0.7 or feel == "half-time"
+        drums = rng.random() < 0.7 or feel == "half-time" or two_chords_per_bar
         inst = rng.choice(INSTRUMENT_SETS)
         piece = {
             "index": i, "rng_seed": f"{seed}:{i}:notes", "metre": metre, "beats": beats,
             "beat_ticks": beat_ticks, "sub": sub, "feel": feel, "bpm": bpm, "tonic": key % 12,
             "minor": key >= 12, "format": fmt, "seconds": seconds, "drums": drums,
             "instruments": inst, "level_db": round(rng.uniform(-12.0, -1.0), 1),
+            "chords_per_bar": 2 if two_chords_per_bar else 1,
             "hat": rng.choice(["eighths", "eighths", "sixteenths", "quarters"]),
             "file": f"clip_{i + 1:03d}.{fmt}",
         }
@@ -421,6 +454,8 @@ def main():
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--force", action="store_true", help="render clips that already exist")
     parser.add_argument("--soundfont", default=DEFAULT_SOUNDFONT)
+    parser.add_argument("--two-chords-per-bar", action="store_true",
+                        help="make the set of slow backbeats with two chords to the bar instead")
     args = parser.parse_args()
     problems = check_tools(args.soundfont)
     if problems:
@@ -428,7 +463,7 @@ def main():
             print(f"make-eval-corpus: {p}", file=sys.stderr)
         return 2
     os.makedirs(args.out_dir, exist_ok=True)
-    pieces = plan(args.seed, args.count)
+    pieces = plan(args.seed, args.count, args.two_chords_per_bar)
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         futures = [pool.submit(render, s, args.out_dir, args.soundfont, args.force) for s in pieces]
         for done, future in enumerate(concurrent.futures.as_completed(futures), 1):
