@@ -54,10 +54,11 @@ constexpr double BARS_OF_TWO_MIN_CONCENTRATION = 1.25;
 constexpr double BARS_OF_TWO_MAX_FOUR_BEAT_RATIO = 1.15;
 // ... and the comb of three less than this much (bars of three, as in 3/4, reach 1.5 and more).
 constexpr double BARS_OF_THREE_MIN_RATIO = 1.2;
-// Where the hats split each beat of the level evenly, marking its half-way point at least this
-// share as strongly as the beat, they already count the faster beat ...
+// The hats split each beat of the level evenly when they mark its half-way point at least this
+// share as strongly as the beat: they count a beat twice as fast, as a half-time feel's hats keep
+// the faster beat, while a slow backbeat's hats accent its own beats ...
 constexpr double EVEN_HATS_MIN_HALF_WAY_SHARE = 0.5;
-// ... and the chords need only lean towards bars of two: the comb of four may find them up to
+// ... and then the chords need only lean towards bars of two: the comb of four may find them up to
 // this much more concentrated, as a progression that comes round every two bars of the faster
 // beat makes it. A slow 4/4 with even hats reaches about 1.33 and more; with hats that accent the
 // beat, some reach 1.25, which the stricter bound keeps out.
@@ -252,10 +253,13 @@ bool half_lag_groups_in_threes(const std::vector<float>& envelope, double lag) {
 // is no sign of a faster beat, and the level stays. How the beat divides is read from the high
 // band where there is one: hats and cymbals mark it there, while sustained strings or pads fill
 // the whole spectrum's envelope between the beats and can drown them. Where it splits the beat
-// evenly in two, the harmony may lean less clearly towards bars of two beats.
+// evenly in two, the harmony may lean less clearly towards bars of two beats. Where kick and snare
+// take turns on the level's beats, a slow backbeat with two chords to the bar sounds to drums and
+// chords alike as a half-time feel does; only the hats tell them apart, so they must be even.
 bool chords_change_every_two_beats(const std::vector<float>& envelope,
-                                   const std::vector<float>& high, const Chromagram& chroma,
-                                   double chroma_frames_per_frame, double lag) {
+                                   const std::vector<float>& low, const std::vector<float>& high,
+                                   const Chromagram& chroma, double chroma_frames_per_frame,
+                                   double lag) {
   if (chroma.frames == 0) return false;
   const Pulse beats = strongest_pulse(envelope, lag);
   if (!(beats.strength > 0.0)) return false;
@@ -265,9 +269,10 @@ bool chords_change_every_two_beats(const std::vector<float>& envelope,
   };
   const double half_way = onsets_at(0.5);
   if (onsets_at(1.0 / 3.0) + onsets_at(2.0 / 3.0) >= 2.0 * half_way) return false;
-  const double max_four_beat_ratio = half_way >= EVEN_HATS_MIN_HALF_WAY_SHARE * onsets_at(0.0)
-                                         ? EVEN_HATS_MAX_FOUR_BEAT_RATIO
-                                         : BARS_OF_TWO_MAX_FOUR_BEAT_RATIO;
+  const bool even_hats = half_way >= EVEN_HATS_MIN_HALF_WAY_SHARE * onsets_at(0.0);
+  if (!even_hats && drums_mark_half_lag(envelope, low, high, 2.0 * lag)) return false;
+  const double max_four_beat_ratio =
+      even_hats ? EVEN_HATS_MAX_FOUR_BEAT_RATIO : BARS_OF_TWO_MAX_FOUR_BEAT_RATIO;
   const std::vector<double> changes =
       chord_changes(chroma, beats.phase * chroma_frames_per_frame, lag * chroma_frames_per_frame);
   const double two = change_concentration(changes, 2);
@@ -361,8 +366,8 @@ TempoEstimator::TempoEstimator(const OnsetBands& onsets, const Chromagram& chrom
   }
   if (level_.lag > 0.0 && level_.beats == 1 &&
       60.0 * frame_rate_ / level_.lag < DOUBLE_CHECK_BELOW_BPM &&
-      chords_change_every_two_beats(spread_, high, chroma, static_cast<double>(hop) / CHROMA_HOP,
-                                    level_.lag))
+      chords_change_every_two_beats(spread_, low, high, chroma,
+                                    static_cast<double>(hop) / CHROMA_HOP, level_.lag))
     level_.beats = 2;
 }
 

@@ -202,16 +202,21 @@ TEST(TempoTest, ChordsTellAHalfTimeFeelFromASlowBackbeat) {
   }
 }
 
-// The chords double a half-time level by its own peak: a softer pulse a few percent away from
-// twice the level (here a shaker at 171 over a half-time feel at 164 with no hats) is another
-// part, not the beat.
+// The chords double a slow level by its own peak: a softer pulse a few percent away from twice
+// the level is another part, not the beat. Here a shaker at 171 plays over a half-time feel at 164
+// (a kick on every beat at 82, chords changing every two of them) whose hats, even but soft, are
+// quieter than the shaker.
 TEST(TempoTest, HalfTimeReadsTwiceItsLevelPastANearbyPulse) {
   using test::Drum;
   std::vector<float> clip = drums_under_chords(
-      82.0, 4, {{0, Drum::Kick}, {1, Drum::Snare}, {2, Drum::Kick}, {3, Drum::Snare}}, 2);
+      82.0, 4, {{0, Drum::Kick}, {1, Drum::Kick}, {2, Drum::Kick}, {3, Drum::Kick}}, 2);
+  std::vector<test::DrumHit> hats;
+  for (int eighth = 0; eighth < 8; ++eighth)
+    hats.push_back({eighth / 2.0, Drum::HiHat});
+  const std::vector<float> soft_hats = test::drum_loop(82.0, 4, hats, 30.0, RATE);
   const std::vector<float> shaker = test::click_track(171.0, 30.0, RATE, 0.05);
   for (std::size_t i = 0; i < clip.size(); ++i)
-    clip[i] += 0.2f * shaker[i];
+    clip[i] += 0.05f * soft_hats[i] + 0.2f * shaker[i];
   EXPECT_NEAR(reading(clip), 164, 1.0);
 }
 
@@ -227,12 +232,13 @@ TEST(TempoTest, HalfTimeUnderTripletsStillDoubles) {
   EXPECT_NEAR(reading(clip), 144, 0.04 * 144);
 }
 
-// Hats that split each slow beat evenly already count the faster beat, so chords that change every
-// bar of it double the level even where the progression also repeats every two bars (C, A minor,
-// D minor, G; A minor, F, C, G), which gathers the changes on every fourth slow beat too. With
-// the hats half-way much softer than on the beat, the same drums and chords stay a backbeat at
-// the slow tempo.
-TEST(TempoTest, EvenHatsLetChordsRepeatingOverTwoBarsDoubleAHalfTimeFeel) {
+// Over kick and snare taking turns, only the hats tell a half-time feel from a slow backbeat with
+// two chords to the bar. Hats that split each slow beat evenly count the faster beat: chords that
+// change every two slow beats double the level, even where the progression also comes round
+// every two bars (C, A minor, D minor, G; A minor, F, C, G) and so gathers the changes on every
+// fourth slow beat too. With the hats half-way much softer than on the beat, the same drums and
+// chords stay a backbeat at the slow tempo.
+TEST(TempoTest, EvenHatsTellAHalfTimeFeelFromABackbeatWithTwoChordsToTheBar) {
   using test::Drum;
   const std::vector<std::vector<int>> c_am_dm_g = {
       {48, 52, 55}, {45, 48, 52}, {50, 53, 57}, {55, 59, 62}};
@@ -250,10 +256,8 @@ TEST(TempoTest, EvenHatsLetChordsRepeatingOverTwoBarsDoubleAHalfTimeFeel) {
     double bpm;
   };
   const Case cases[] = {
-      {86, c_am_dm_g, 1.0f, 172},
-      {86, c_am_dm_g, 0.3f, 86},
-      {80, am_f_c_g, 1.0f, 160},
-      {80, am_f_c_g, 0.3f, 80},
+      {72, C_F_G_AM, 1.0f, 144}, {72, C_F_G_AM, 0.3f, 72},  {86, c_am_dm_g, 1.0f, 172},
+      {86, c_am_dm_g, 0.3f, 86}, {80, am_f_c_g, 1.0f, 160}, {80, am_f_c_g, 0.3f, 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
