@@ -207,6 +207,10 @@ def compose(rng, piece):
     def voicing(chord):
         return sorted(nearest(base + 6, [c % 12]) for c in chord)
 
+    def bass_root(chord):
+        root = 36 + (chord[0] % 12)
+        return root - 12 if root > 45 else root
+
     for bar in range(bars):
         start = bar * bar_ticks
         degree = progression[(bar // bars_per_chord) % len(progression)]
@@ -222,17 +226,14 @@ def compose(rng, piece):
             halves = [chord, second]
             for h, half_chord in enumerate(halves):
                 half_start = start + h * 2 * beat_ticks
-                root = 36 + (half_chord[0] % 12)
-                track.add(half_start, 1, root - 12 if root > 45 else root, 90, 2 * beat_ticks - 20)
+                track.add(half_start, 1, bass_root(half_chord), 90, 2 * beat_ticks - 20)
                 for b in range(2):
                     for p in voicing(half_chord):
                         track.add(half_start + b * beat_ticks, 2, p, 70 if b == 0 else 62,
                                   beat_ticks * 3 // 4)
         vel = rng.randint(78, 92)
         if halves is None:
-            root = 36 + (chord[0] % 12)
-            if root > 45:
-                root -= 12
+            root = bass_root(chord)
             fifth = root + 7
             # Bass: the root on the first beat, the fifth on the middle beat.
             track.add(start, 1, root, vel + 8, beat_ticks * (2 if beats == 4 else 1) - 20)

@@ -63,13 +63,21 @@ int reading(const std::vector<float>& clip) {
   return tempo_reading(onset_strength_bands(clip, RATE), chroma_cqt(clip, RATE), RATE, ONSET_HOP);
 }
 
+// Hi-hats on every eighth of a bar of four.
+std::vector<test::DrumHit> eighth_hats() {
+  std::vector<test::DrumHit> bar;
+  for (int eighth = 0; eighth < 8; ++eighth)
+    bar.push_back({eighth / 2.0, test::Drum::HiHat});
+  return bar;
+}
+
 // Kick on one and three, snare on two and four, hi-hats on every eighth.
 std::vector<test::DrumHit> backbeat_with_eighth_hats() {
   using test::Drum;
   std::vector<test::DrumHit> bar = {
       {0, Drum::Kick}, {1, Drum::Snare}, {2, Drum::Kick}, {3, Drum::Snare}};
-  for (int eighth = 0; eighth < 8; ++eighth)
-    bar.push_back({eighth / 2.0, Drum::HiHat});
+  const std::vector<test::DrumHit> hats = eighth_hats();
+  bar.insert(bar.end(), hats.begin(), hats.end());
   return bar;
 }
 
@@ -210,10 +218,7 @@ TEST(TempoTest, HalfTimeReadsTwiceItsLevelPastANearbyPulse) {
   using test::Drum;
   std::vector<float> clip = drums_under_chords(
       82.0, 4, {{0, Drum::Kick}, {1, Drum::Kick}, {2, Drum::Kick}, {3, Drum::Kick}}, 2);
-  std::vector<test::DrumHit> hats;
-  for (int eighth = 0; eighth < 8; ++eighth)
-    hats.push_back({eighth / 2.0, Drum::HiHat});
-  const std::vector<float> soft_hats = test::drum_loop(82.0, 4, hats, 30.0, RATE);
+  const std::vector<float> soft_hats = test::drum_loop(82.0, 4, eighth_hats(), 30.0, RATE);
   const std::vector<float> shaker = test::click_track(171.0, 30.0, RATE, 0.05);
   for (std::size_t i = 0; i < clip.size(); ++i)
     clip[i] += 0.05f * soft_hats[i] + 0.2f * shaker[i];
