@@ -63,6 +63,14 @@ constexpr double EVEN_HATS_MIN_HALF_WAY_SHARE = 0.5;
 // beat makes it. A slow 4/4 with even hats reaches about 1.33 and more; with hats that accent the
 // beat, some reach 1.25, which the stricter bound keeps out.
 constexpr double EVEN_HATS_MAX_FOUR_BEAT_RATIO = 1.28;
+// A level this fast or faster is checked for strong onsets that come only every four of its
+// beats; half a slower level would be under 55 BPM, slower than producers name a tempo.
+constexpr double HALVE_CHECK_FROM_BPM = 110.0;
+// How far (a share either side of four lags) and in what steps (frames) the span over which the
+// strongest onsets repeat is searched for: the level's lag can be a percent or two off, which over
+// a 30 s clip would drift a comb of four lags off the hits by several frames.
+constexpr double FOUR_BEATS_SEARCH = 0.02;
+constexpr double FOUR_BEATS_SEARCH_STEP = 0.05;
 // An envelope is flat when the strongest pulse at the chosen level stays below this multiple of
 // the envelope's mean: sustained, legato sounds (strings, choir), whose swells and vibrato keep
 // the spectral flux high between notes. Rhythmic envelopes reach twice their mean and more.
@@ -281,6 +289,28 @@ bool chords_change_every_two_beats(const std::vector<float>& envelope,
          change_concentration(changes, 3) < BARS_OF_THREE_MIN_RATIO * two;
 }
 
+// Whether the level's strong onsets come only every four of its beats, with onsets no stronger
+// than a passing subdivision's (DOUBLE_MIN_OFFBEAT_SHARE) half-way between them: kick and snare
+// four beats apart under hats on every beat, as a half-time feel at T sounds when read at 2T. In
+// the usual drum patterns of the level itself, a kick or a snare falls two beats after the
+// strongest hit (rock and pop, a half-time feel at the level, four on the floor); without one,
+// the level is a subdivision and half of it the beat.
+bool strong_onsets_only_every_four_beats(const std::vector<float>& envelope, double lag) {
+  double span = 4.0 * lag;
+  Pulse strongest;
+  for (double period = 4.0 * lag * (1.0 - FOUR_BEATS_SEARCH);
+       period <= 4.0 * lag * (1.0 + FOUR_BEATS_SEARCH); period += FOUR_BEATS_SEARCH_STEP) {
+    const Pulse pulse = strongest_pulse(envelope, period);
+    if (pulse.strength > strongest.strength) {
+      strongest = pulse;
+      span = period;
+    }
+  }
+  if (!(strongest.strength > 0.0)) return false;
+  const double half_way = std::fmod(strongest.phase + span / 2.0, span);
+  return comb_mean(envelope, span, half_way) <= DOUBLE_MIN_OFFBEAT_SHARE * strongest.strength;
+}
+
 // Whether the envelope is flat at the level's lag: the comb finds onsets there barely stronger than
 // the envelope's mean.
 bool flat_at(const std::vector<float>& envelope, double lag) {
@@ -308,10 +338,11 @@ std::vector<float> less_local_mean(const std::vector<float>& envelope, double fr
 // A metrical level: the lag of an autocorrelation peak and the beats it holds. A level of two beats
 // is placed by its own peak and halved, not by the peak nearest half its lag: where the faster
 // pulse is weak or absent (a half-time feel, legato notes), that nearest peak may be another
-// pulse a few percent away.
+// pulse a few percent away. Likewise a level of half a beat is placed by its own peak and
+// doubled: a half-time feel read at twice its tempo may have no peak at all at the beat's lag.
 struct Level {
-  double lag = 0.0;  // 0 without rhythm
-  int beats = 1;
+  double lag = 0.0;    // 0 without rhythm
+  double beats = 1.0;  // 1, 2, or 0.5
   double beat_lag() const { return lag / beats; }
 };
 
@@ -328,8 +359,8 @@ Level choose_level(const std::vector<Peak>& peaks, const std::vector<float>& spr
   if (!(twice.height > 0.0) || twice.height < DOUBLE_MIN_HEIGHT_RATIO * level.height)
     return {lag, 1};
   return drums_mark_half_lag(spread, low, high, lag) || half_lag_groups_in_threes(spread, lag)
-             ? Level{lag, 2}
-             : Level{lag, 1};
+             ? Level{lag, 2.0}
+             : Level{lag, 1.0};
 }
 
 // Several estimates from one onset analysis: the metrical level (beat, its half or its double) is
@@ -364,11 +395,21 @@ TempoEstimator::TempoEstimator(const OnsetBands& onsets, const Chromagram& chrom
     peaks = tempo_peaks(rhythm_, frame_rate_, LEVEL_WINDOW_SECONDS, FLAT_PRIOR_OCTAVES);
     level_ = choose_level(peaks, spread_, low, high, frame_rate_);
   }
-  if (level_.lag > 0.0 && level_.beats == 1 &&
-      60.0 * frame_rate_ / level_.lag < DOUBLE_CHECK_BELOW_BPM &&
-      chords_change_every_two_beats(spread_, low, high, chroma,
-                                    static_cast<double>(hop) / CHROMA_HOP, level_.lag))
-    level_.beats = 2;
+  if (!(level_.lag > 0.0) || level_.beats != 1.0) return;
+  const double bpm = 60.0 * frame_rate_ / level_.lag;
+  const auto chords_change_every_two = [&](double lag) {
+    return chords_change_every_two_beats(spread_, low, high, chroma,
+                                         static_cast<double>(hop) / CHROMA_HOP, lag);
+  };
+  // A fast level is halved only where the chords would not then change every two beats of its
+  // half: that is the sign of a half-time feel read at its own, faster tempo (a lone kick on one
+  // under eighth hats, a chord to each bar of the fast level).
+  if (bpm < DOUBLE_CHECK_BELOW_BPM && chords_change_every_two(level_.lag))
+    level_.beats = 2.0;
+  else if (bpm >= HALVE_CHECK_FROM_BPM &&
+           strong_onsets_only_every_four_beats(spread_, level_.lag) &&
+           !chords_change_every_two(2.0 * level_.lag))
+    level_.beats = 0.5;
 }
 
 // The window places the tempo within the chosen level: its highest peak near the level's lag, over

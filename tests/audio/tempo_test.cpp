@@ -71,14 +71,17 @@ std::vector<test::DrumHit> eighth_hats() {
   return bar;
 }
 
-// Kick on one and three, snare on two and four, hi-hats on every eighth.
-std::vector<test::DrumHit> backbeat_with_eighth_hats() {
-  using test::Drum;
-  std::vector<test::DrumHit> bar = {
-      {0, Drum::Kick}, {1, Drum::Snare}, {2, Drum::Kick}, {3, Drum::Snare}};
+// The hits of a bar of four with hi-hats added on every eighth.
+std::vector<test::DrumHit> with_eighth_hats(std::vector<test::DrumHit> bar) {
   const std::vector<test::DrumHit> hats = eighth_hats();
   bar.insert(bar.end(), hats.begin(), hats.end());
   return bar;
+}
+
+// Kick on one and three, snare on two and four, hi-hats on every eighth.
+std::vector<test::DrumHit> backbeat_with_eighth_hats() {
+  using test::Drum;
+  return with_eighth_hats({{0, Drum::Kick}, {1, Drum::Snare}, {2, Drum::Kick}, {3, Drum::Snare}});
 }
 
 const std::vector<std::vector<int>> C_F_G_AM = {
@@ -272,6 +275,37 @@ TEST(TempoTest, EvenHatsTellAHalfTimeFeelFromABackbeatWithTwoChordsToTheBar) {
     for (std::size_t i = 0; i < clip.size(); ++i)
       clip[i] += c.half_way_level * hats[i];
     EXPECT_NEAR(reading(clip), c.bpm, 0.04 * c.bpm);
+  }
+}
+
+// A half-time feel at a slow tempo (kick on one, snare on three, hats on the eighths) puts its
+// strong hits only every four beats of twice its tempo, where the hats alone would otherwise set
+// the level; it is read at its own tempo, with or without a kick before the bar line. A two-step
+// (kick on one and after three, snares on two and four) is read at its fast level and keeps it:
+// its snares fall two beats apart. So does a lone kick on one under eighth hats with a chord to
+// each of its bars: at half the tempo, the chords would change every two beats.
+TEST(TempoTest, HitsOnlyEveryFourBeatsHalveTheLevel) {
+  using test::Drum;
+  const std::vector<test::DrumHit> half_time =
+      with_eighth_hats({{0, Drum::Kick}, {2, Drum::Snare}});
+  const std::vector<test::DrumHit> with_pickup =
+      with_eighth_hats({{0, Drum::Kick}, {2, Drum::Snare}, {3.5, Drum::Kick}});
+  const std::vector<test::DrumHit> two_step =
+      with_eighth_hats({{0, Drum::Kick}, {1, Drum::Snare}, {2.5, Drum::Kick}, {3, Drum::Snare}});
+  const std::vector<test::DrumHit> kick_on_one = with_eighth_hats({{0, Drum::Kick}});
+  struct Case {
+    const char* feel;
+    const std::vector<test::DrumHit>& bar;
+    double bpm;
+  };
+  const Case cases[] = {
+      {"half-time", half_time, 64},   {"half-time", half_time, 72},
+      {"half-time", with_pickup, 80}, {"half-time", with_pickup, 88},
+      {"two-step", two_step, 130},    {"kick on one", kick_on_one, 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.feel << " at " << c.bpm);
+    EXPECT_NEAR(reading(drums_under_chords(c.bpm, 4, c.bar, 4)), c.bpm, 0.04 * c.bpm);
   }
 }
 
