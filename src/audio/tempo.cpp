@@ -64,7 +64,7 @@ constexpr double EVEN_HATS_MIN_HALF_WAY_SHARE = 0.5;
 // beat, some reach 1.25, which the stricter bound keeps out.
 constexpr double EVEN_HATS_MAX_FOUR_BEAT_RATIO = 1.28;
 // A level this fast or faster is checked for strong onsets that come only every four of its
-// beats; half a slower level would be under 55 BPM, slower than producers name a tempo.
+// beats; half a slower level would be under 55 BPM, slower than producers usually name a tempo.
 constexpr double HALVE_CHECK_FROM_BPM = 110.0;
 // How far (a share either side of four lags) and in what steps (frames) the span over which the
 // strongest onsets repeat is searched for: the level's lag can be a percent or two off, which over
