@@ -214,16 +214,16 @@ def compose(rng, piece):
     for bar in range(bars):
         start = bar * bar_ticks
         degree = progression[(bar // bars_per_chord) % len(progression)]
-        chord = chord_pitches(tonic, minor, degree)
-        voiced = voicing(chord)
         # With two chords to the bar, the second half bar has a chord of its own; the bass and a
         # block chord on each beat follow it, and the melody's beats land on its chord tones.
         halves = None
         if piece.get("chords_per_bar", 1) == 2:
             degree = progression[(2 * bar) % len(progression)]
-            chord = chord_pitches(tonic, minor, degree)
-            second = chord_pitches(tonic, minor, progression[(2 * bar + 1) % len(progression)])
-            halves = [chord, second]
+            halves = [chord_pitches(tonic, minor, progression[(2 * bar + h) % len(progression)])
+                      for h in range(2)]
+        chord = halves[0] if halves else chord_pitches(tonic, minor, degree)
+        vel = rng.randint(78, 92)
+        if halves:
             for h, half_chord in enumerate(halves):
                 half_start = start + h * 2 * beat_ticks
                 track.add(half_start, 1, bass_root(half_chord), 90, 2 * beat_ticks - 20)
@@ -231,8 +231,8 @@ def compose(rng, piece):
                     for p in voicing(half_chord):
                         track.add(half_start + b * beat_ticks, 2, p, 70 if b == 0 else 62,
                                   beat_ticks * 3 // 4)
-        vel = rng.randint(78, 92)
-        if halves is None:
+        else:
+            voiced = voicing(chord)
             root = bass_root(chord)
             fifth = root + 7
             # Bass: the root on the first beat, the fifth on the middle beat.
