@@ -47,6 +47,11 @@ const std::array<float, PARTIAL_SEMITONES.size()> PARTIAL_ENERGIES = [] {
 }();
 constexpr int NOTE_FIT_STEPS = 20;
 constexpr float NOTE_FIT_SHARE = 0.4f;
+// The fit runs on energies relative to the frame's loudest semitone, and any that falls below
+// this share (amplitudes 200 dB down) counts as silence. The updates shrink unexplained notes
+// step by step; left alone they reach subnormal floats, on which every operation is dozens of
+// times slower, and they cannot matter beside the frame's loudest note.
+constexpr float NOTE_FIT_FLOOR = 1e-20f;
 // Median-filter harmonic/percussive separation: a note holds its semitone for a while, a drum hit
 // spreads over many semitones for a moment. The windows of the two medians (odd).
 constexpr int HARMONIC_FRAMES = 17;  // about 1.6 s at the chroma hop
@@ -289,12 +294,17 @@ std::array<float, PITCH_CLASSES> fitted_note_classes(const float* frame) {
   // before they are compared, leaving them out of both sides of the fit.
   constexpr int PADDED = SEMITONES + PARTIAL_SEMITONES.back() + 1;
   const auto& energy = PARTIAL_ENERGIES;
-  std::array<float, PADDED> observed{};  // energy per semitone
+  std::array<float, PADDED> observed{};  // energy per semitone, relative to the loudest
   std::array<float, PADDED> predicted;   // the fit's partials summed
   std::array<float, SEMITONES> notes;    // energy per note, the fit
   std::array<float, SEMITONES> explained{}, offered;
-  for (int s = 0; s < SEMITONES; ++s)
-    observed[s] = notes[s] = frame[s] * frame[s];
+  const float loudest = *std::max_element(frame, frame + SEMITONES);
+  if (!(loudest > 0.0f)) return {};
+  for (int s = 0; s < SEMITONES; ++s) {
+    const float relative = frame[s] / loudest;
+    const float share = relative * relative;
+    observed[s] = notes[s] = share >= NOTE_FIT_FLOOR ? share : 0.0f;
+  }
   for (std::size_t k = 0; k < energy.size(); ++k)
     for (int n = 0; n < SEMITONES; ++n)
       explained[n] += energy[k] * observed[n + PARTIAL_SEMITONES[k]];
@@ -308,9 +318,13 @@ std::array<float, PITCH_CLASSES> fitted_note_classes(const float* frame) {
     for (std::size_t k = 0; k < energy.size(); ++k)
       for (int n = 0; n < SEMITONES; ++n)
         offered[n] += energy[k] * predicted[n + PARTIAL_SEMITONES[k]];
-    // Nothing is offered only to a note that is already 0, which the floor keeps at 0.
-    for (int n = 0; n < SEMITONES; ++n)
-      notes[n] *= explained[n] / std::max(offered[n], std::numeric_limits<float>::min());
+    // Nothing is offered only to a note that is already 0; dividing by at least the smallest
+    // normal float keeps it at 0.
+    for (int n = 0; n < SEMITONES; ++n) {
+      const float updated =
+          notes[n] * (explained[n] / std::max(offered[n], std::numeric_limits<float>::min()));
+      notes[n] = updated >= NOTE_FIT_FLOOR ? updated : 0.0f;
+    }
   }
   std::array<float, PITCH_CLASSES> classes{};
   for (int n = 0; n < SEMITONES; ++n)
