@@ -7,6 +7,8 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <numbers>
 
 namespace tracknook {
@@ -156,6 +158,21 @@ std::vector<Octave> make_octaves(int rate) {
     octaves.push_back(std::move(octave));
   }
   return octaves;
+}
+
+// The octaves for a rate, built once and then shared read-only: the kernels depend on the rate
+// alone, and building them (a few hundred thousand sines) costs more than a clip's note fit.
+// Analyses all run at one rate, so only the last rate's octaves are kept.
+std::shared_ptr<const std::vector<Octave>> octaves_at(int rate) {
+  static std::mutex mutex;
+  static int built_rate = 0;
+  static std::shared_ptr<const std::vector<Octave>> built;
+  std::lock_guard lock(mutex);
+  if (!built || built_rate != rate) {
+    built = std::make_shared<const std::vector<Octave>>(make_octaves(rate));
+    built_rate = rate;
+  }
+  return built;
 }
 
 // Half-band low-pass (Kaiser-windowed sinc): pass band to 0.18, stop band from 0.32 of the rate,
@@ -356,7 +373,8 @@ Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
   chroma.frames = 1 + n / hop;
   chroma.values.assign(static_cast<std::size_t>(PITCH_CLASSES) * chroma.frames, 0.0f);
 
-  const std::vector<Octave> octaves = make_octaves(rate);
+  const std::shared_ptr<const std::vector<Octave>> shared_octaves = octaves_at(rate);
+  const std::vector<Octave>& octaves = *shared_octaves;
   int max_decimation = 1;
   for (const Octave& o : octaves)
     max_decimation = std::max(max_decimation, o.decimation);
@@ -393,10 +411,16 @@ Chromagram chroma_cqt(const std::vector<float>& signal, int rate) {
       const Complex* spectrum = fft.output();
       float* frame_notes = &notes[static_cast<std::size_t>(t) * SEMITONES + 12 * o];
       for (const SpectralKernel& kernel : octave.kernels) {
-        Complex sum = 0.0f;
-        for (std::size_t k = 0; k < kernel.weights.size(); ++k)
-          sum += spectrum[kernel.first_bin + k] * kernel.weights[k];
-        frame_notes[kernel.pitch_class] += std::sqrt(std::norm(sum));
+        // The complex products written out: the operator's rescue of products of infinities
+        // costs a branch on each, and non-finite magnitudes are zeroed before any use anyway.
+        const Complex* bins = spectrum + kernel.first_bin;
+        float re = 0.0f, im = 0.0f;
+        for (std::size_t k = 0; k < kernel.weights.size(); ++k) {
+          const Complex w = kernel.weights[k];
+          re += bins[k].real() * w.real() - bins[k].imag() * w.imag();
+          im += bins[k].real() * w.imag() + bins[k].imag() * w.real();
+        }
+        frame_notes[kernel.pitch_class] += std::sqrt(re * re + im * im);
       }
     }
   }
