@@ -10,6 +10,8 @@
 namespace tracknook {
 namespace {
 
+constexpr unsigned FLAGS = FFTW_ESTIMATE | FFTW_DESTROY_INPUT;
+
 std::mutex& planner_mutex() {
   static std::mutex mutex;
   return mutex;
@@ -23,13 +25,9 @@ RealFft::RealFft(int size) : size_(size) {
   auto* out = fftwf_alloc_complex(static_cast<std::size_t>(size / 2 + 1));
   output_ = reinterpret_cast<std::complex<float>*>(out);
   if (input_ && out) {
-    const unsigned flags = FFTW_ESTIMATE | FFTW_DESTROY_INPUT;
-    forward_plan_ = fftwf_plan_dft_r2c_1d(size, input_, out, flags);
-    inverse_plan_ = fftwf_plan_dft_c2r_1d(size, out, input_, flags);
+    forward_plan_ = fftwf_plan_dft_r2c_1d(size, input_, out, FLAGS);
   }
-  if (!forward_plan_ || !inverse_plan_) {
-    if (forward_plan_) fftwf_destroy_plan(static_cast<fftwf_plan>(forward_plan_));
-    if (inverse_plan_) fftwf_destroy_plan(static_cast<fftwf_plan>(inverse_plan_));
+  if (!forward_plan_) {
     fftwf_free(input_);
     fftwf_free(out);
     throw std::bad_alloc();
@@ -39,7 +37,7 @@ RealFft::RealFft(int size) : size_(size) {
 RealFft::~RealFft() {
   std::lock_guard lock(planner_mutex());
   fftwf_destroy_plan(static_cast<fftwf_plan>(forward_plan_));
-  fftwf_destroy_plan(static_cast<fftwf_plan>(inverse_plan_));
+  if (inverse_plan_) fftwf_destroy_plan(static_cast<fftwf_plan>(inverse_plan_));
   fftwf_free(input_);
   fftwf_free(output_);
 }
@@ -49,6 +47,12 @@ void RealFft::forward() {
 }
 
 void RealFft::inverse() {
+  if (!inverse_plan_) {
+    std::lock_guard lock(planner_mutex());
+    inverse_plan_ =
+        fftwf_plan_dft_c2r_1d(size_, reinterpret_cast<fftwf_complex*>(output_), input_, FLAGS);
+    if (!inverse_plan_) throw std::bad_alloc();
+  }
   fftwf_execute(static_cast<fftwf_plan>(inverse_plan_));
 }
 

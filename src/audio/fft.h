@@ -1,6 +1,7 @@
 // Real-input FFTs of one fixed size through FFTW (single precision). FFTW's planner is not
 // thread-safe, so plans are made and destroyed under one process-wide lock; executing a plan is
-// safe from any thread. Plans use FFTW_ESTIMATE and no wisdom is ever written.
+// safe from any thread. Plans use FFTW_ESTIMATE (which leaves the arrays alone) and no wisdom is
+// ever written; the inverse is planned on its first use, as most transforms only go forward.
 #pragma once
 
 #include <complex>
@@ -22,7 +23,8 @@ class RealFft {
 
   // Transforms input() (size() samples) into output() (bins() values). The input is overwritten.
   void forward();
-  // Transforms output() (bins() values) back into input(), unscaled (times size()).
+  // Transforms output() (bins() values) back into input(), unscaled (times size()). Throws
+  // std::bad_alloc when its plan cannot be made.
   void inverse();
 
  private:
