@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -92,6 +94,23 @@ Input open_input(const QString& file_path) {
   if (index < 0) fail("cannot find an audio stream", index);
   input.stream = raw->streams[index];
   return input;
+}
+
+// Whether every value is finite: |v| <= the largest finite value fails for infinities and NaN
+// alike. This runs over every decoded sample, so it keeps one flag per place in a fixed-size
+// block, without an early exit, which the compiler checks several values at a time.
+template <typename T>
+bool all_finite(const T* values, std::size_t count) {
+  constexpr std::size_t BLOCK = 16;
+  constexpr T LARGEST = std::numeric_limits<T>::max();
+  std::array<int, BLOCK> outside{};
+  std::size_t i = 0;
+  for (; i + BLOCK <= count; i += BLOCK)
+    for (std::size_t j = 0; j < BLOCK; ++j)
+      outside[j] |= !(std::abs(values[i + j]) <= LARGEST);
+  for (std::size_t j = 0; i + j < count; ++j)
+    outside[j] |= !(std::abs(values[i + j]) <= LARGEST);
+  return std::all_of(outside.begin(), outside.end(), [](int flag) { return flag == 0; });
 }
 
 double stream_start_seconds(const AVStream* stream) {
@@ -195,7 +214,7 @@ class MonoCollector {
   void keep_finite(std::size_t values) {
     for (std::size_t p = 0; p < planes_.size(); ++p) {
       const T* in = reinterpret_cast<const T*>(planes_[p]);
-      if (std::all_of(in, in + values, [](T v) { return std::isfinite(v); })) continue;
+      if (all_finite(in, values)) continue;
       if (finite_copies_.size() < planes_.size()) finite_copies_.resize(planes_.size());
       std::vector<unsigned char>& copy = finite_copies_[p];
       copy.resize(values * sizeof(T));
