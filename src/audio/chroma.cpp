@@ -161,8 +161,8 @@ std::vector<Octave> make_octaves(int rate) {
 }
 
 // The octaves for a rate, built once and then shared read-only: the kernels depend on the rate
-// alone, and building them (a few hundred thousand sines) costs more than a clip's note fit.
-// Analyses all run at one rate, so only the last rate's octaves are kept.
+// alone, and building them (tens of thousands of sines and cosines) took about a millisecond of
+// every analysis. Analyses all run at one rate, so only the last rate's octaves are kept.
 std::shared_ptr<const std::vector<Octave>> octaves_at(int rate) {
   static std::mutex mutex;
   static int built_rate = 0;
