@@ -18,8 +18,6 @@ namespace {
 
 constexpr double LONG_FILE_SECONDS = 45.0;
 constexpr double LONG_FILE_OFFSET_SECONDS = 15.0;
-constexpr double WINDOW_SECONDS = 30.0;
-constexpr int ANALYSIS_RATE = 22050;
 // The least signal worth a tempo and a key: below it the slowest tempo searched (30 BPM, one beat
 // every two seconds) and fastest (320 BPM) alike give at best a beat or two, and the chromagram
 // (hop 2048) a handful of frames, so any answer would be noise dressed up as a result.
@@ -28,8 +26,8 @@ constexpr double MIN_SIGNAL_SECONDS = 1.0;
 AnalysisResult analyze(const QString& file_path) {
   const std::optional<QString> named_bpm = _bpm_from_filename(QFileInfo(file_path).fileName());
   const double duration = audio_duration(file_path);
-  const std::vector<float> signal =
-      decode_audio(file_path, analysis_window_offset(duration), WINDOW_SECONDS, ANALYSIS_RATE);
+  const std::vector<float> signal = decode_audio(file_path, analysis_window_offset(duration),
+                                                 ANALYSIS_WINDOW_SECONDS, ANALYSIS_RATE);
   if (static_cast<double>(signal.size()) < MIN_SIGNAL_SECONDS * ANALYSIS_RATE) {
     throw std::runtime_error(
         QStringLiteral("audio too short to analyse: %1 s decoded, at least %2 s needed")

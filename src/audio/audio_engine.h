@@ -19,6 +19,10 @@ inline const QString ANALYSIS_ERROR = QStringLiteral("Err");
 // ("Err", "Err") and one "[!] Analyze Error: ..." line on standard output.
 AnalysisResult analyze_audio(const QString& file_path);
 
+// The analysis decodes at most this much of a file, mixed down to mono at this rate.
+inline constexpr double ANALYSIS_WINDOW_SECONDS = 30.0;
+inline constexpr int ANALYSIS_RATE = 22050;
+
 // Where the analysed window starts in a file of the given duration: 15 s into files longer than
 // 45 s, otherwise at the start.
 double analysis_window_offset(double duration_seconds);
