@@ -19,6 +19,7 @@
 #include "audio/onset.h"
 #include "audio/tempo.h"
 #include "bench_command.h"
+#include "median.h"
 
 namespace tracknook::bench {
 namespace {
@@ -36,21 +37,14 @@ double fastest_ms(int runs, Step step) {
   return best;
 }
 
-double median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
-}
-
 int run(const QStringList& args) {
   QStringList files = args;
   int runs = 7;
   bool numeric = false;
-  if (!files.isEmpty()) {
-    const int value = files.first().toInt(&numeric);
-    if (numeric && !QFileInfo::exists(files.first())) {
-      runs = std::max(1, value);
-      files.removeFirst();
-    }
+  const int value = files.isEmpty() ? 0 : files.first().toInt(&numeric);
+  if (numeric && !QFileInfo::exists(files.first())) {  // a file may be named with digits alone
+    runs = std::max(1, value);
+    files.removeFirst();
   }
   if (files.isEmpty()) {
     std::fputs("usage: tracknook-bench analysis-stages [RUNS] FILE...\n", stderr);

@@ -11,6 +11,7 @@
 #include "audio/analysis_process.h"
 #include "audio/project_file_fixtures.h"
 #include "bench_command.h"
+#include "median.h"
 
 namespace tracknook::bench {
 namespace {
@@ -42,11 +43,6 @@ QByteArray flp_project(int tempo) {
   for (int pattern = 0; pattern < 32; ++pattern)
     flp.word_event(65, static_cast<std::uint16_t>(pattern)).block_event(224, QByteArray(2000, 'p'));
   return flp.file();
-}
-
-double median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
 }
 
 int run(const QStringList& args) {
