@@ -63,6 +63,11 @@ constexpr double EVEN_HATS_MIN_HALF_WAY_SHARE = 0.5;
 // beat makes it. A slow 4/4 with even hats reaches about 1.33 and more; with hats that accent the
 // beat, some reach 1.25, which the stricter bound keeps out.
 constexpr double EVEN_HATS_MAX_FOUR_BEAT_RATIO = 1.28;
+// A slow level whose chords change every four of its beats is read as a backbeat in bars of four:
+// the comb of four beats must find the changes at least this much more concentrated than the comb
+// of two (about 1 for bars of two, 2 for bars of four; bars of two whose progression comes round
+// every two bars reach about 1.35).
+constexpr double BARS_OF_FOUR_MIN_RATIO = 1.45;
 // A level this fast or faster is checked for strong onsets that come only every four of its
 // beats; half a slower level would be under 55 BPM, slower than producers usually name a tempo.
 constexpr double HALVE_CHECK_FROM_BPM = 110.0;
@@ -289,6 +294,24 @@ bool chords_change_every_two_beats(const std::vector<float>& envelope,
          change_concentration(changes, 3) < BARS_OF_THREE_MIN_RATIO * two;
 }
 
+// Whether the level is a backbeat in bars of four: kick and snare take turns on its beats (but no
+// kit takes turns between them, as a two-step's snares do half-way), and its chords change every
+// four of its beats rather than every two. Read at twice its tempo, the drums are a half-time
+// feel, kick on one and snare on three; the chords, changing every two of its bars, tell the slow
+// backbeat, as chords changing every bar tell the half-time feel (chords_change_every_two_beats).
+bool backbeat_in_bars_of_four(const std::vector<float>& envelope, const std::vector<float>& low,
+                              const std::vector<float>& high, const Chromagram& chroma,
+                              double chroma_frames_per_frame, double lag) {
+  if (chroma.frames == 0 || !drums_mark_half_lag(envelope, low, high, 2.0 * lag) ||
+      drums_mark_half_lag(envelope, low, high, lag))
+    return false;
+  const Pulse beats = strongest_pulse(envelope, lag);
+  const std::vector<double> changes =
+      chord_changes(chroma, beats.phase * chroma_frames_per_frame, lag * chroma_frames_per_frame);
+  return change_concentration(changes, 4) >=
+         BARS_OF_FOUR_MIN_RATIO * change_concentration(changes, 2);
+}
+
 // Whether the level's strong onsets come only every four of its beats, with onsets no stronger
 // than a passing subdivision's (DOUBLE_MIN_OFFBEAT_SHARE) half-way between them: kick and snare
 // four beats apart under hats on every beat, as a half-time feel at T sounds when read at 2T. In
@@ -397,18 +420,20 @@ TempoEstimator::TempoEstimator(const OnsetBands& onsets, const Chromagram& chrom
   }
   if (!(level_.lag > 0.0) || level_.beats != 1.0) return;
   const double bpm = 60.0 * frame_rate_ / level_.lag;
+  const double chroma_frames_per_frame = static_cast<double>(hop) / CHROMA_HOP;
   const auto chords_change_every_two = [&](double lag) {
-    return chords_change_every_two_beats(spread_, low, high, chroma,
-                                         static_cast<double>(hop) / CHROMA_HOP, lag);
+    return chords_change_every_two_beats(spread_, low, high, chroma, chroma_frames_per_frame, lag);
   };
-  // A fast level is halved only where the chords would not then change every two beats of its
-  // half: that is the sign of a half-time feel read at its own, faster tempo (a lone kick on one
-  // under eighth hats, a chord to each bar of the fast level).
+  // A fast level is halved where its strong hits come only every four beats, or where it is a
+  // slow backbeat in bars of four read at its eighths; never where the chords would then change
+  // every two beats of its half: that is the sign of a half-time feel read at its own, faster
+  // tempo (a lone kick on one under eighth hats, a chord to each bar of the fast level).
   if (bpm < DOUBLE_CHECK_BELOW_BPM && chords_change_every_two(level_.lag))
     level_.beats = 2.0;
-  else if (bpm >= HALVE_CHECK_FROM_BPM &&
-           strong_onsets_only_every_four_beats(spread_, level_.lag) &&
-           !chords_change_every_two(2.0 * level_.lag))
+  else if (bpm >= HALVE_CHECK_FROM_BPM && !chords_change_every_two(2.0 * level_.lag) &&
+           (strong_onsets_only_every_four_beats(spread_, level_.lag) ||
+            backbeat_in_bars_of_four(spread_, low, high, chroma, chroma_frames_per_frame,
+                                     2.0 * level_.lag)))
     level_.beats = 0.5;
 }
 

@@ -213,6 +213,47 @@ TEST(TempoTest, ChordsTellAHalfTimeFeelFromASlowBackbeat) {
   }
 }
 
+// The same drums once more, read first at the faster tempo: a bass and a line on every eighth of
+// a slow backbeat make its eighths the strongest pulse. Chords changing every bar of the slow
+// backbeat halve the level. Drums that are no backbeat at its half keep it, even where their chords
+// change only every two bars: a backbeat at the fast tempo, a two-step (its snares fall half-way
+// between the half's beats), a half-time feel with a chord to each bar.
+TEST(TempoTest, ChordsTellASlowBackbeatReadAtItsEighths) {
+  using test::Drum;
+  const std::vector<test::DrumHit> two_step =
+      with_eighth_hats({{0, Drum::Kick}, {1, Drum::Snare}, {2.5, Drum::Kick}, {3, Drum::Snare}});
+  const std::vector<test::DrumHit> half_time =
+      with_eighth_hats({{0, Drum::Kick}, {2, Drum::Snare}});
+  struct Case {
+    const char* feel;
+    double bpm;
+    const std::vector<test::DrumHit>& bar;
+    double chord_beats;
+    double bass_level;
+  };
+  const std::vector<test::DrumHit> backbeat = backbeat_with_eighth_hats();
+  const Case cases[] = {
+      {"slow backbeat", 64, backbeat, 4, 0.3},    {"slow backbeat", 74, backbeat, 4, 0.3},
+      {"slow backbeat", 64, backbeat, 4, 0.15},   {"backbeat", 120, backbeat, 8, 0.3},
+      {"two-step", 140, two_step, 8, 0.0},        {"two-step", 140, two_step, 8, 0.3},
+      {"half-time feel", 140, half_time, 4, 0.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.feel << " at " << c.bpm << ", bass at " << c.bass_level);
+    std::vector<float> clip = drums_under_chords(c.bpm, 4, c.bar, c.chord_beats);
+    const double eighth = 30.0 / c.bpm;
+    int index = 0;
+    for (double t = 0.0; t < 30.0; t += eighth, ++index) {
+      const std::vector<int>& chord =
+          C_F_G_AM[static_cast<std::size_t>(t / (2 * c.chord_beats * eighth)) % C_F_G_AM.size()];
+      test::add_tone(clip, chord[index % 3] + 12, t, t + 0.9 * eighth, 0.12, RATE);
+      if (c.bass_level > 0.0)
+        test::add_tone(clip, chord[0] % 12 + 24, t, t + 0.8 * eighth, c.bass_level, RATE);
+    }
+    EXPECT_NEAR(reading(clip), c.bpm, 0.04 * c.bpm);
+  }
+}
+
 // The chords double a slow level by its own peak: a softer pulse a few percent away from twice
 // the level is another part, not the beat. Here a shaker at 171 plays over a half-time feel at 164
 // (a kick on every beat at 82, chords changing every two of them) whose hats, even but soft, are
