@@ -215,23 +215,23 @@ TEST(TempoTest, ChordsTellAHalfTimeFeelFromASlowBackbeat) {
 
 // The same drums once more, read first at the faster tempo: a bass and a line on every eighth of
 // a slow backbeat make its eighths the strongest pulse. Chords changing every bar of the slow
-// backbeat halve the level. Drums that are no backbeat at its half keep it, even where their chords
-// change only every two bars: a backbeat at the fast tempo, a two-step (its snares fall half-way
-// between the half's beats), a half-time feel with a chord to each bar.
+// backbeat halve the level. Other drums keep the fast level, even where the chords change only
+// every two of its bars: a backbeat at the fast tempo, a two-step (its snares fall half-way
+// between the beats of the half), a half-time feel with a chord to each bar.
 TEST(TempoTest, ChordsTellASlowBackbeatReadAtItsEighths) {
   using test::Drum;
   const std::vector<test::DrumHit> two_step =
       with_eighth_hats({{0, Drum::Kick}, {1, Drum::Snare}, {2.5, Drum::Kick}, {3, Drum::Snare}});
   const std::vector<test::DrumHit> half_time =
       with_eighth_hats({{0, Drum::Kick}, {2, Drum::Snare}});
+  const std::vector<test::DrumHit> backbeat = backbeat_with_eighth_hats();
   struct Case {
     const char* feel;
     double bpm;
     const std::vector<test::DrumHit>& bar;
     double chord_beats;
-    double bass_level;
+    double bass_level;  // of a bass on every eighth; 0 for none
   };
-  const std::vector<test::DrumHit> backbeat = backbeat_with_eighth_hats();
   const Case cases[] = {
       {"slow backbeat", 64, backbeat, 4, 0.3},    {"slow backbeat", 74, backbeat, 4, 0.3},
       {"slow backbeat", 64, backbeat, 4, 0.15},   {"backbeat", 120, backbeat, 8, 0.3},
