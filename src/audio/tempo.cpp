@@ -68,9 +68,12 @@ constexpr double EVEN_HATS_MAX_FOUR_BEAT_RATIO = 1.28;
 // of two (about 1 for bars of two, 2 for bars of four; bars of two whose progression comes round
 // every two bars reach about 1.35).
 constexpr double BARS_OF_FOUR_MIN_RATIO = 1.45;
+// Producers rarely name a tempo slower than this: a slower level holds two beats. Where the hats
+// are soft or absent, a half-time feel's kick and snare, two beats apart, are its strongest pulse.
+constexpr double SLOWEST_NAMED_BPM = 55.0;
 // A level this fast or faster is checked for strong onsets that come only every four of its
-// beats; half a slower level would be under 55 BPM, slower than producers usually name a tempo.
-constexpr double HALVE_CHECK_FROM_BPM = 110.0;
+// beats; half a slower level would be slower than producers usually name a tempo.
+constexpr double HALVE_CHECK_FROM_BPM = 2.0 * SLOWEST_NAMED_BPM;
 // How far (a share either side of four lags) and in what steps (frames) the span over which the
 // strongest onsets repeat is searched for: the level's lag can be a percent or two off, which over
 // a 30 s clip would drift a comb of four lags off the hits by several frames.
@@ -370,13 +373,14 @@ struct Level {
 };
 
 // The metrical level, from the peaks of the fixed window: the best scored one, holding two beats
-// when it is slow and turns out to hold a beat twice as fast, marked by the drums or grouped in
-// threes.
+// when it is slower than a tempo is named, or slow and turns out to hold a beat twice as fast,
+// marked by the drums or grouped in threes.
 Level choose_level(const std::vector<Peak>& peaks, const std::vector<float>& spread,
                    const std::vector<float>& low, const std::vector<float>& high,
                    double frame_rate) {
   const double lag = best_scored_lag(peaks);
   if (!(lag > 0.0) || 60.0 * frame_rate / lag >= DOUBLE_CHECK_BELOW_BPM) return {lag, 1.0};
+  if (60.0 * frame_rate / lag < SLOWEST_NAMED_BPM) return {lag, 2.0};
   const Peak level = highest_near(peaks, lag);
   const Peak twice = highest_near(peaks, lag / 2.0);
   if (!(twice.height > 0.0) || twice.height < DOUBLE_MIN_HEIGHT_RATIO * level.height)

@@ -1,12 +1,13 @@
 // Tempo from an onset-strength envelope: an autocorrelation tempogram averaged over time, weighed
 // by a broad prior around 120 BPM, its peak refined between whole lags. The metrical level is
-// decided from a fixed window, so estimates with different windows agree on it; a slow level that
-// a drum kit marks twice over (kick and snare taking turns), whose faster pulse falls in bars of
-// three, or whose chords change every two of its beats (a half-time feel), gives way to the twice
-// faster one; a fast level whose strong hits come only every four of its beats, or whose kick and
-// snare take turns every two of its beats under chords that change every eight (a slow backbeat
-// read at its eighths), gives way to its half. An envelope too flat to show a pulse (sustained
-// strings, voices) is read less its local mean.
+// decided from a fixed window, so estimates with different windows agree on it; a level slower
+// than producers name a tempo (55 BPM), or a slow level that a drum kit marks twice over (kick and
+// snare taking turns), whose faster pulse falls in bars of three, or whose chords change every two
+// of its beats (a half-time feel), gives way to the twice faster one; a fast level whose strong
+// hits come only every four of its beats, or whose kick and snare take turns every two of its beats
+// under chords that change every eight (a slow backbeat read at its eighths), gives way to its
+// half. An envelope too flat to show a pulse (sustained strings, voices) is read less its local
+// mean.
 #pragma once
 
 #include "audio/chroma.h"

@@ -350,6 +350,23 @@ TEST(TempoTest, HitsOnlyEveryFourBeatsHalveTheLevel) {
   }
 }
 
+// A half-time feel whose hats are soft or absent has its kick and snare, two beats apart, for its
+// strongest pulse: under 55 BPM, slower than producers name a tempo, the level holds two beats.
+TEST(TempoTest, NoReadingSlowerThanATempoIsNamed) {
+  using test::Drum;
+  for (const double bpm : {84.0, 92.0, 100.0})
+    for (const float hats : {0.0f, 0.2f}) {
+      SCOPED_TRACE(testing::Message() << "half-time at " << bpm << ", hats at " << hats);
+      std::vector<float> clip = drums_under_chords(bpm, 4, {{0, Drum::Kick}, {2, Drum::Snare}}, 4);
+      const std::vector<float> on_beats = test::drum_loop(
+          bpm, 4, {{0, Drum::HiHat}, {1, Drum::HiHat}, {2, Drum::HiHat}, {3, Drum::HiHat}}, 30.0,
+          RATE);
+      for (std::size_t i = 0; i < clip.size(); ++i)
+        clip[i] += hats * on_beats[i];
+      EXPECT_NEAR(reading(clip), bpm, 0.04 * bpm);
+    }
+}
+
 TEST(TempoTest, NoRhythmGivesZero) {
   EXPECT_EQ(estimate_tempo(std::vector<float>{}, RATE, ONSET_HOP, 8.0), 0.0);
   EXPECT_EQ(estimate_tempo(OnsetBands{}, RATE, ONSET_HOP, 8.0), 0.0);
