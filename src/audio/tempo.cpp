@@ -379,8 +379,10 @@ Level choose_level(const std::vector<Peak>& peaks, const std::vector<float>& spr
                    const std::vector<float>& low, const std::vector<float>& high,
                    double frame_rate) {
   const double lag = best_scored_lag(peaks);
-  if (!(lag > 0.0) || 60.0 * frame_rate / lag >= DOUBLE_CHECK_BELOW_BPM) return {lag, 1.0};
-  if (60.0 * frame_rate / lag < SLOWEST_NAMED_BPM) return {lag, 2.0};
+  if (!(lag > 0.0)) return {lag, 1.0};
+  const double bpm = 60.0 * frame_rate / lag;
+  if (bpm >= DOUBLE_CHECK_BELOW_BPM) return {lag, 1.0};
+  if (bpm < SLOWEST_NAMED_BPM) return {lag, 2.0};
   const Peak level = highest_near(peaks, lag);
   const Peak twice = highest_near(peaks, lag / 2.0);
   if (!(twice.height > 0.0) || twice.height < DOUBLE_MIN_HEIGHT_RATIO * level.height)
