@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tracknook {
 namespace {
@@ -66,8 +67,8 @@ constexpr double EVEN_HATS_MAX_FOUR_BEAT_RATIO = 1.28;
 // A slow level whose chords change every four of its beats is read as a backbeat in bars of four:
 // the comb of four beats must find the changes at least this much more concentrated than the comb
 // of two (about 1 for bars of two, 2 for bars of four; bars of two whose progression comes round
-// every two bars reach about 1.35).
-constexpr double BARS_OF_FOUR_MIN_RATIO = 1.45;
+// every two bars reach about 1.45, slow backbeats 1.5 and more).
+constexpr double BARS_OF_FOUR_MIN_RATIO = 1.48;
 // Producers rarely name a tempo slower than this: a slower level holds two beats. Where the hats
 // are soft or absent, a half-time feel's kick and snare, two beats apart, are its strongest pulse.
 constexpr double SLOWEST_NAMED_BPM = 55.0;
@@ -237,23 +238,42 @@ Pulse strongest_pulse(const std::vector<float>& envelope, double period) {
   return strongest;
 }
 
+// How the onsets on the lag's beats (its strongest pulse) weigh against those half-way between
+// them: the envelope's share half-way, and for the low and high ends of the spectrum the natural
+// log of on the beats over half-way (above 0 where a band marks the beats more).
+struct BeatAgainstHalfWay {
+  Pulse beats;
+  double half_way_share = 0.0;
+  double low = 0.0;
+  double high = 0.0;
+};
+
+std::optional<BeatAgainstHalfWay> beat_against_half_way(const std::vector<float>& envelope,
+                                                        const std::vector<float>& low,
+                                                        const std::vector<float>& high,
+                                                        double lag) {
+  if (low.size() != envelope.size() || high.size() != envelope.size()) return std::nullopt;
+  const Pulse beats = strongest_pulse(envelope, lag);
+  if (!(beats.strength > 0.0)) return std::nullopt;
+  const double half_way = std::fmod(beats.phase + lag / 2.0, lag);
+  const auto ratio = [&](const std::vector<float>& band) {
+    const double floor = BAND_FLOOR * comb_mean(band, 1.0, 0.0) + 1e-12;
+    return std::log((comb_mean(band, lag, beats.phase) + floor) /
+                    (comb_mean(band, lag, half_way) + floor));
+  };
+  return BeatAgainstHalfWay{beats, comb_mean(envelope, lag, half_way) / beats.strength, ratio(low),
+                            ratio(high)};
+}
+
 // Whether the drums mark beats at half the lag: the onsets half-way between the lag's beats are
 // nearly as strong as those on them, and the low and high ends of the spectrum take turns (a kick
 // on the beat, a snare half-way, or the other way round). Even notes of one instrument, with no
 // such turns, leave the choice to the prior.
 bool drums_mark_half_lag(const std::vector<float>& envelope, const std::vector<float>& low,
                          const std::vector<float>& high, double lag) {
-  if (low.size() != envelope.size() || high.size() != envelope.size()) return false;
-  const Pulse beats = strongest_pulse(envelope, lag);
-  if (!(beats.strength > 0.0)) return false;
-  const double half_way = std::fmod(beats.phase + lag / 2.0, lag);
-  if (comb_mean(envelope, lag, half_way) <= DOUBLE_MIN_OFFBEAT_SHARE * beats.strength) return false;
-  const auto ratio = [&](const std::vector<float>& band) {
-    const double floor = BAND_FLOOR * comb_mean(band, 1.0, 0.0) + 1e-12;
-    return std::log((comb_mean(band, lag, beats.phase) + floor) /
-                    (comb_mean(band, lag, half_way) + floor));
-  };
-  return std::abs(ratio(low) - ratio(high)) > DOUBLE_MIN_BAND_CONTRAST;
+  const auto weights = beat_against_half_way(envelope, low, high, lag);
+  return weights && weights->half_way_share > DOUBLE_MIN_OFFBEAT_SHARE &&
+         std::abs(weights->low - weights->high) > DOUBLE_MIN_BAND_CONTRAST;
 }
 
 // Whether the pulse at half the lag falls in bars of three: a comb three of its beats long finds
@@ -297,20 +317,21 @@ bool chords_change_every_two_beats(const std::vector<float>& envelope,
          change_concentration(changes, 3) < BARS_OF_THREE_MIN_RATIO * two;
 }
 
-// Whether the level is a backbeat in bars of four: kick and snare take turns on its beats (but no
-// kit takes turns between them, as a two-step's snares do half-way), and its chords change every
+// Whether the level is a backbeat in bars of four: kick and snare take turns on its beats, no part
+// of the kit falls half-way between them (as a two-step's snares do), and its chords change every
 // four of its beats rather than every two. Read at twice its tempo, the drums are a half-time
 // feel, kick on one and snare on three; the chords, changing every two of its bars, tell the slow
 // backbeat, as chords changing every bar tell the half-time feel (chords_change_every_two_beats).
+// Hats half-way may be as loud as the kit on the beats, but no end of the spectrum is stronger
+// there: the kick and snare land on the beats.
 bool backbeat_in_bars_of_four(const std::vector<float>& envelope, const std::vector<float>& low,
                               const std::vector<float>& high, const Chromagram& chroma,
                               double chroma_frames_per_frame, double lag) {
-  if (chroma.frames == 0 || !drums_mark_half_lag(envelope, low, high, 2.0 * lag) ||
-      drums_mark_half_lag(envelope, low, high, lag))
-    return false;
-  const Pulse beats = strongest_pulse(envelope, lag);
-  const std::vector<double> changes =
-      chord_changes(chroma, beats.phase * chroma_frames_per_frame, lag * chroma_frames_per_frame);
+  if (chroma.frames == 0 || !drums_mark_half_lag(envelope, low, high, 2.0 * lag)) return false;
+  const auto weights = beat_against_half_way(envelope, low, high, lag);
+  if (!weights || std::min(weights->low, weights->high) < -DOUBLE_MIN_BAND_CONTRAST) return false;
+  const std::vector<double> changes = chord_changes(
+      chroma, weights->beats.phase * chroma_frames_per_frame, lag * chroma_frames_per_frame);
   return change_concentration(changes, 4) >=
          BARS_OF_FOUR_MIN_RATIO * change_concentration(changes, 2);
 }

@@ -254,6 +254,37 @@ TEST(TempoTest, ChordsTellASlowBackbeatReadAtItsEighths) {
   }
 }
 
+// Hats as loud as the kit between the beats of a slow backbeat or half-time feel make its eighths
+// the stronger pulse, and the level is read at twice the tempo first; the drums still land on the
+// slow beats and the chords change every four of them, so the level is halved.
+TEST(TempoTest, LoudHatsBetweenSlowBeatsStillHalve) {
+  using test::Drum;
+  struct Case {
+    const char* feel;
+    std::vector<test::DrumHit> bar;
+  };
+  const Case cases[] = {
+      {"backbeat", {{0, Drum::Kick}, {1, Drum::Snare}, {2, Drum::Kick}, {3, Drum::Snare}}},
+      {"half-time feel", {{0, Drum::Kick}, {2, Drum::Snare}}},
+  };
+  constexpr double bpm = 62.0;
+  const std::vector<float> hats = test::drum_loop(bpm, 4, eighth_hats(), 30.0, RATE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.feel);
+    std::vector<float> clip = drums_under_chords(bpm, 4, c.bar, 4);
+    for (std::size_t i = 0; i < clip.size(); ++i)
+      clip[i] += 3.0f * hats[i];
+    const double beat = 60.0 / bpm;
+    int index = 0;
+    for (double t = 0.0; t < 30.0; t += beat, ++index) {
+      const std::vector<int>& chord =
+          C_F_G_AM[static_cast<std::size_t>(index / 4) % C_F_G_AM.size()];
+      test::add_tone(clip, chord[0] % 12 + 36, t, t + 0.9 * beat, 0.2, RATE);
+    }
+    EXPECT_NEAR(reading(clip), bpm, 0.04 * bpm);
+  }
+}
+
 // The chords double a slow level by its own peak: a softer pulse a few percent away from twice
 // the level is another part, not the beat. Here a shaker at 171 plays over a half-time feel at 164
 // (a kick on every beat at 82, chords changing every two of them) whose hats, even but soft, are
