@@ -317,13 +317,13 @@ bool chords_change_every_two_beats(const std::vector<float>& envelope,
          change_concentration(changes, 3) < BARS_OF_THREE_MIN_RATIO * two;
 }
 
-// Whether the level is a backbeat in bars of four: kick and snare take turns on its beats, no part
-// of the kit falls half-way between them (as a two-step's snares do), and its chords change every
-// four of its beats rather than every two. Read at twice its tempo, the drums are a half-time
-// feel, kick on one and snare on three; the chords, changing every two of its bars, tell the slow
-// backbeat, as chords changing every bar tell the half-time feel (chords_change_every_two_beats).
-// Hats half-way may be as loud as the kit on the beats, but no end of the spectrum is stronger
-// there: the kick and snare land on the beats.
+// Whether the level is a backbeat in bars of four: kick and snare take turns on its beats, and its
+// chords change every four of its beats rather than every two. Read at twice its tempo, the drums
+// are a half-time feel, kick on one and snare on three; the chords, changing every two of its
+// bars, tell the slow backbeat, as chords changing every bar tell the half-time feel
+// (chords_change_every_two_beats). Hats half-way between its beats may be as loud as the kit on
+// them, but neither end of the spectrum may be stronger there by the contrast of a kick against a
+// snare: in a two-step, a snare or a kick falls half-way.
 bool backbeat_in_bars_of_four(const std::vector<float>& envelope, const std::vector<float>& low,
                               const std::vector<float>& high, const Chromagram& chroma,
                               double chroma_frames_per_frame, double lag) {
