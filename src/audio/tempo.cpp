@@ -57,8 +57,9 @@ constexpr double BARS_OF_TWO_MAX_FOUR_BEAT_RATIO = 1.15;
 constexpr double BARS_OF_THREE_MIN_RATIO = 1.2;
 // The hats split each beat of the level evenly when they mark its half-way point at least this
 // share as strongly as the beat: they count a beat twice as fast, as a half-time feel's hats keep
-// the faster beat, while a slow backbeat's hats accent its own beats ...
-constexpr double EVEN_HATS_MIN_HALF_WAY_SHARE = 0.5;
+// the faster beat (0.56 and more), while a slow backbeat's hats accent its own beats (up to about
+// 0.5, the snare adding to the beats) ...
+constexpr double EVEN_HATS_MIN_HALF_WAY_SHARE = 0.52;
 // ... and then the chords need only lean towards bars of two: the comb of four may find them up to
 // this much more concentrated, as a progression that comes round every two bars of the faster
 // beat makes it. A slow 4/4 with even hats reaches about 1.33 and more; with hats that accent the
@@ -300,8 +301,16 @@ bool chords_change_every_two_beats(const std::vector<float>& envelope,
   const Pulse beats = strongest_pulse(envelope, lag);
   if (!(beats.strength > 0.0)) return false;
   const std::vector<float>& division = high.size() == envelope.size() ? high : envelope;
+  // Hats are brief: their onsets fill a frame or two of the envelope, and a comb placed by the
+  // whole envelope's pulse, or a fraction of a beat on from it, may land a frame beside them. Each
+  // position is read at the strongest of its frame and the frames either side.
   const auto onsets_at = [&](double fraction) {
-    return comb_mean(division, lag, std::fmod(beats.phase + fraction * lag, lag));
+    double strongest = 0.0;
+    for (const int offset : {-1, 0, 1})
+      strongest = std::max(
+          strongest,
+          comb_mean(division, lag, std::fmod(beats.phase + fraction * lag + offset + lag, lag)));
+    return strongest;
   };
   const double half_way = onsets_at(0.5);
   if (onsets_at(1.0 / 3.0) + onsets_at(2.0 / 3.0) >= 2.0 * half_way) return false;

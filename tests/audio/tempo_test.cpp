@@ -350,6 +350,30 @@ TEST(TempoTest, EvenHatsTellAHalfTimeFeelFromABackbeatWithTwoChordsToTheBar) {
   }
 }
 
+// Whether the hats split the beat evenly does not hang on where the tempo puts their onsets among
+// the envelope's frames: hats half-way at 0.4 of the beat's keep a slow backbeat with two chords
+// to the bar at every tempo, and even hats double it at every tempo.
+TEST(TempoTest, HatsReadAlikeAtEveryTempo) {
+  using test::Drum;
+  const std::vector<test::DrumHit> on_beats = {{0, Drum::Kick},  {0, Drum::HiHat}, {1, Drum::Snare},
+                                               {1, Drum::HiHat}, {2, Drum::Kick},  {2, Drum::HiHat},
+                                               {3, Drum::Snare}, {3, Drum::HiHat}};
+  const std::vector<test::DrumHit> half_way = {
+      {0.5, Drum::HiHat}, {1.5, Drum::HiHat}, {2.5, Drum::HiHat}, {3.5, Drum::HiHat}};
+  for (double bpm = 63.0; bpm <= 90.0; bpm += 3.0) {
+    const std::vector<float> backbeat = drums_under_chords(bpm, 4, on_beats, 2);
+    const std::vector<float> hats = test::drum_loop(bpm, 4, half_way, 30.0, RATE);
+    for (const double level : {0.4, 1.0}) {
+      SCOPED_TRACE(testing::Message() << bpm << " BPM, hats half-way at " << level);
+      std::vector<float> clip = backbeat;
+      for (std::size_t i = 0; i < clip.size(); ++i)
+        clip[i] += static_cast<float>(level) * hats[i];
+      const double expected = level < 1.0 ? bpm : 2.0 * bpm;
+      EXPECT_NEAR(reading(clip), expected, 0.04 * expected);
+    }
+  }
+}
+
 // A half-time feel at a slow tempo (kick on one, snare on three, hats on the eighths) puts its
 // strong hits only every four beats of twice its tempo, where the hats alone would otherwise set
 // the level; it is read at its own tempo, with or without a kick before the bar line. A two-step
