@@ -87,6 +87,19 @@ std::vector<test::DrumHit> backbeat_with_eighth_hats() {
 const std::vector<std::vector<int>> C_F_G_AM = {
     {48, 52, 55}, {53, 57, 60}, {55, 59, 62}, {45, 48, 52}};
 
+// Kick on one and three, snare on two and four, a hi-hat with each.
+std::vector<test::DrumHit> backbeat_with_hats_on_its_beats() {
+  using test::Drum;
+  return {{0, Drum::Kick}, {0, Drum::HiHat}, {1, Drum::Snare}, {1, Drum::HiHat},
+          {2, Drum::Kick}, {2, Drum::HiHat}, {3, Drum::Snare}, {3, Drum::HiHat}};
+}
+
+// Hi-hats half-way between the beats of a bar of four.
+std::vector<test::DrumHit> hats_half_way() {
+  using test::Drum;
+  return {{0.5, Drum::HiHat}, {1.5, Drum::HiHat}, {2.5, Drum::HiHat}, {3.5, Drum::HiHat}};
+}
+
 // 30 s of a drum bar looped at drum_bpm under triads (C, F, G and A minor unless given), one every
 // chord_beats of its beats.
 std::vector<float> drums_under_chords(double drum_bpm, double beats_per_bar,
@@ -319,16 +332,12 @@ TEST(TempoTest, HalfTimeUnderTripletsStillDoubles) {
 // fourth slow beat too. With the hats half-way much softer than on the beat, the same drums and
 // chords stay a backbeat at the slow tempo.
 TEST(TempoTest, EvenHatsTellAHalfTimeFeelFromABackbeatWithTwoChordsToTheBar) {
-  using test::Drum;
   const std::vector<std::vector<int>> c_am_dm_g = {
       {48, 52, 55}, {45, 48, 52}, {50, 53, 57}, {55, 59, 62}};
   const std::vector<std::vector<int>> am_f_c_g = {
       {45, 48, 52}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}};
-  const std::vector<test::DrumHit> on_beats = {{0, Drum::Kick},  {0, Drum::HiHat}, {1, Drum::Snare},
-                                               {1, Drum::HiHat}, {2, Drum::Kick},  {2, Drum::HiHat},
-                                               {3, Drum::Snare}, {3, Drum::HiHat}};
-  const std::vector<test::DrumHit> half_way = {
-      {0.5, Drum::HiHat}, {1.5, Drum::HiHat}, {2.5, Drum::HiHat}, {3.5, Drum::HiHat}};
+  const std::vector<test::DrumHit> on_beats = backbeat_with_hats_on_its_beats();
+  const std::vector<test::DrumHit> half_way = hats_half_way();
   struct Case {
     double drum_bpm;
     const std::vector<std::vector<int>>& chords;
@@ -354,12 +363,8 @@ TEST(TempoTest, EvenHatsTellAHalfTimeFeelFromABackbeatWithTwoChordsToTheBar) {
 // the envelope's frames: hats half-way at 0.4 of the beat's keep a slow backbeat with two chords
 // to the bar at every tempo, and even hats double it at every tempo.
 TEST(TempoTest, HatsReadAlikeAtEveryTempo) {
-  using test::Drum;
-  const std::vector<test::DrumHit> on_beats = {{0, Drum::Kick},  {0, Drum::HiHat}, {1, Drum::Snare},
-                                               {1, Drum::HiHat}, {2, Drum::Kick},  {2, Drum::HiHat},
-                                               {3, Drum::Snare}, {3, Drum::HiHat}};
-  const std::vector<test::DrumHit> half_way = {
-      {0.5, Drum::HiHat}, {1.5, Drum::HiHat}, {2.5, Drum::HiHat}, {3.5, Drum::HiHat}};
+  const std::vector<test::DrumHit> on_beats = backbeat_with_hats_on_its_beats();
+  const std::vector<test::DrumHit> half_way = hats_half_way();
   for (double bpm = 63.0; bpm <= 90.0; bpm += 3.0) {
     const std::vector<float> backbeat = drums_under_chords(bpm, 4, on_beats, 2);
     const std::vector<float> hats = test::drum_loop(bpm, 4, half_way, 30.0, RATE);
