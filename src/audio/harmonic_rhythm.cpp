@@ -3,34 +3,37 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace tracknook {
 
-std::vector<double> chord_changes(const Chromagram& chroma, double first_beat, double beat_frames) {
+std::vector<double> chord_changes(const Chromagram& chroma, double first_beat, double beat_frames,
+                                  int apart) {
   std::vector<double> changes;
-  if (!(beat_frames >= 1.0) || first_beat < 0.0) return changes;
-  std::array<double, PITCH_CLASSES> previous{};
+  if (!(beat_frames >= 1.0) || first_beat < 0.0 || apart < 1) return changes;
+  // Each beat's chroma summed over its frames: the cosine below ignores the scale of a mean.
+  std::vector<std::array<double, PITCH_CLASSES>> beats;
   for (int beat = 0;; ++beat) {
     const int from = static_cast<int>(std::lround(first_beat + beat * beat_frames));
     const int to = static_cast<int>(std::lround(first_beat + (beat + 1) * beat_frames));
     if (to > chroma.frames) break;
-    // The beat's chroma summed over its frames: the cosine below ignores the scale of a mean.
-    std::array<double, PITCH_CLASSES> sum{};
+    std::array<double, PITCH_CLASSES>& sum = beats.emplace_back();
     for (int pc = 0; pc < PITCH_CLASSES; ++pc)
       for (int frame = from; frame < to; ++frame)
         sum[pc] += chroma.at(pc, frame);
-    if (beat > 0) {
-      double dot = 0.0, norm_a = 0.0, norm_b = 0.0;
-      for (int pc = 0; pc < PITCH_CLASSES; ++pc) {
-        dot += sum[pc] * previous[pc];
-        norm_a += sum[pc] * sum[pc];
-        norm_b += previous[pc] * previous[pc];
-      }
-      // A silent beat is as unlike a chord as a chord with no pitch class in common.
-      const double norms = std::sqrt(norm_a * norm_b);
-      changes.push_back(norms > 0.0 ? 1.0 - dot / norms : (norm_a == norm_b ? 0.0 : 1.0));
+  }
+  for (std::size_t beat = apart; beat < beats.size(); ++beat) {
+    const std::array<double, PITCH_CLASSES>& earlier = beats[beat - apart];
+    const std::array<double, PITCH_CLASSES>& later = beats[beat];
+    double dot = 0.0, norm_a = 0.0, norm_b = 0.0;
+    for (int pc = 0; pc < PITCH_CLASSES; ++pc) {
+      dot += later[pc] * earlier[pc];
+      norm_a += later[pc] * later[pc];
+      norm_b += earlier[pc] * earlier[pc];
     }
-    previous = sum;
+    // A silent beat is as unlike a chord as a chord with no pitch class in common.
+    const double norms = std::sqrt(norm_a * norm_b);
+    changes.push_back(norms > 0.0 ? 1.0 - dot / norms : (norm_a == norm_b ? 0.0 : 1.0));
   }
   return changes;
 }

@@ -70,6 +70,14 @@ constexpr double EVEN_HATS_MAX_FOUR_BEAT_RATIO = 1.28;
 // of two (about 1 for bars of two, 2 for bars of four; bars of two whose progression comes round
 // every two bars reach about 1.45, slow backbeats 1.5 and more).
 constexpr double BARS_OF_FOUR_MIN_RATIO = 1.48;
+// A figure that comes round every two beats within the bar (a line stepping to a neighbour note
+// and back, an arpeggio) changes the harmony at every beat, and may hide the bar lines from the
+// test above. Compared with the beat two before, each beat of it is unchanged but the two after a
+// bar line: the comb of four then finds the changes at least this much more concentrated than the
+// comb of two (about 1 where the chords change every two beats, 2 for bars of four). Slow
+// backbeats that only this reading halves reach 1.42 and more; the fast levels it must keep, at
+// most 1.34.
+constexpr double BARS_OF_FOUR_TWO_APART_MIN_RATIO = 1.38;
 // Producers rarely name a tempo slower than this: a slower level holds two beats. Where the hats
 // are soft or absent, a half-time feel's kick and snare, two beats apart, are its strongest pulse.
 constexpr double SLOWEST_NAMED_BPM = 55.0;
@@ -330,19 +338,24 @@ bool chords_change_every_two_beats(const std::vector<float>& envelope,
 // chords change every four of its beats rather than every two. Read at twice its tempo, the drums
 // are a half-time feel, kick on one and snare on three; the chords, changing every two of its
 // bars, tell the slow backbeat, as chords changing every bar tell the half-time feel
-// (chords_change_every_two_beats). Hats half-way between its beats may be as loud as the kit on
-// them, but neither end of the spectrum may be stronger there by the contrast of a kick against a
-// snare: in a two-step, a snare or a kick falls half-way.
+// (chords_change_every_two_beats), whether read from each beat to the next or to the beat two
+// after it. Hats half-way between its beats may be as loud as the kit on them, but neither end of
+// the spectrum may be stronger there by the contrast of a kick against a snare: in a two-step, a
+// snare or a kick falls half-way.
 bool backbeat_in_bars_of_four(const std::vector<float>& envelope, const std::vector<float>& low,
                               const std::vector<float>& high, const Chromagram& chroma,
                               double chroma_frames_per_frame, double lag) {
   if (chroma.frames == 0 || !drums_mark_half_lag(envelope, low, high, 2.0 * lag)) return false;
   const auto weights = beat_against_half_way(envelope, low, high, lag);
   if (!weights || std::min(weights->low, weights->high) < -DOUBLE_MIN_BAND_CONTRAST) return false;
-  const std::vector<double> changes = chord_changes(
-      chroma, weights->beats.phase * chroma_frames_per_frame, lag * chroma_frames_per_frame);
-  return change_concentration(changes, 4) >=
-         BARS_OF_FOUR_MIN_RATIO * change_concentration(changes, 2);
+  const auto in_bars_of_four = [&](int apart, double min_ratio) {
+    const std::vector<double> changes =
+        chord_changes(chroma, weights->beats.phase * chroma_frames_per_frame,
+                      lag * chroma_frames_per_frame, apart);
+    return change_concentration(changes, 4) >= min_ratio * change_concentration(changes, 2);
+  };
+  return in_bars_of_four(1, BARS_OF_FOUR_MIN_RATIO) ||
+         in_bars_of_four(2, BARS_OF_FOUR_TWO_APART_MIN_RATIO);
 }
 
 // Whether the level's strong onsets come only every four of its beats, with onsets no stronger

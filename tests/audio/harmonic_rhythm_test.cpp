@@ -51,6 +51,30 @@ TEST(HarmonicRhythmTest, ChangesConcentrateOnTheBarLines) {
   }
 }
 
+// A line stepping from each chord's third to the fourth and back, a beat on each, changes the
+// harmony at every beat; compared with the beat two before, each beat is unchanged but the two
+// after a bar line, so the bars of four show again.
+TEST(HarmonicRhythmTest, BeatsTwoApartPassOverAFigureOfTwoBeats) {
+  const std::vector<std::vector<int>> triads = {{0, 4, 7}, {5, 9, 0}, {7, 11, 2}, {9, 0, 4}};
+  std::vector<std::vector<int>> beats;
+  for (int beat = 0; beat < 32; ++beat) {
+    std::vector<int> chord = triads[(beat / 4) % triads.size()];
+    if (beat % 2 == 1) chord[1] += chord[1] == 11 ? -11 : 1;  // the third up a step
+    beats.push_back(chord);
+  }
+  const Chromagram chroma = beats_of(beats, 8);
+  const auto four_against_two = [&](int apart) {
+    const std::vector<double> changes = chord_changes(chroma, 0.0, 8.0, apart);
+    return change_concentration(changes, 4) / change_concentration(changes, 2);
+  };
+  EXPECT_LT(four_against_two(1), 1.4);
+  EXPECT_GT(four_against_two(2), 2.0);
+  const std::vector<double> two_apart = chord_changes(chroma, 0.0, 8.0, 2);
+  ASSERT_EQ(two_apart.size(), 30u);
+  for (int beat = 0; beat < 30; ++beat)
+    EXPECT_EQ(two_apart[beat] > 0.0, beat % 4 >= 2) << "beat " << beat << " to " << beat + 2;
+}
+
 TEST(HarmonicRhythmTest, NoChangesAndTooLittleToReadGiveNothing) {
   const std::vector<double> steady =
       chord_changes(beats_of(std::vector<std::vector<int>>(32, {0, 4, 7}), 8), 0.0, 8.0);
@@ -61,6 +85,7 @@ TEST(HarmonicRhythmTest, NoChangesAndTooLittleToReadGiveNothing) {
             0.0);
   EXPECT_TRUE(chord_changes(beats_of(progression(2), 8), 0.0, 0.5).empty());
   EXPECT_TRUE(chord_changes(Chromagram{}, 0.0, 8.0).empty());
+  EXPECT_TRUE(chord_changes(beats_of(progression(2), 8), 0.0, 8.0, 0).empty());
   EXPECT_EQ(change_concentration({0.5, 0.1, 0.5}, 4), 0.0);
 }
 

@@ -298,6 +298,46 @@ TEST(TempoTest, LoudHatsBetweenSlowBeatsStillHalve) {
   }
 }
 
+// A line stepping from each chord's third to a neighbour note and back, a beat on each, changes
+// the harmony at every beat of a slow backbeat. With it and a bass on every eighth, the level is
+// read at the eighths first; compared with the beat two before, the chords still change only at
+// the bar lines, and the level is halved. Over a half-time feel with a chord to each of its bars,
+// the same line and bass leave the fast level.
+TEST(TempoTest, ALineComingRoundEveryTwoBeatsKeepsTheBars) {
+  using test::Drum;
+  const std::vector<test::DrumHit> half_time =
+      with_eighth_hats({{0, Drum::Kick}, {2, Drum::Snare}});
+  struct Case {
+    const char* feel;
+    double bpm;
+    const std::vector<test::DrumHit>& bar;
+    int step;  // semitones from the third to its neighbour
+  };
+  const std::vector<test::DrumHit> backbeat = backbeat_with_eighth_hats();
+  const Case cases[] = {
+      {"slow backbeat", 62, backbeat, 1},
+      {"slow backbeat", 66, backbeat, 2},
+      {"half-time feel", 132, half_time, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.feel << " at " << c.bpm << ", step " << c.step);
+    std::vector<float> clip = drums_under_chords(c.bpm, 4, c.bar, 4);
+    // The line and a bass move in eighths of the slower count, however the drums are counted.
+    const double slow_beat = 60.0 / (c.bpm > 100.0 ? c.bpm / 2.0 : c.bpm);
+    const double chord_seconds = 4 * 60.0 / c.bpm;
+    int index = 0;
+    for (double t = 0.0; t < 30.0; t += slow_beat / 2.0, ++index) {
+      const std::vector<int>& chord =
+          C_F_G_AM[static_cast<std::size_t>(t / chord_seconds) % C_F_G_AM.size()];
+      const int third = chord[1] + 24;
+      test::add_tone(clip, (index / 2) % 2 == 0 ? third : third + c.step, t, t + 0.45 * slow_beat,
+                     0.25, RATE);
+      test::add_tone(clip, chord[0] % 12 + 24, t, t + 0.4 * slow_beat, 0.15, RATE);
+    }
+    EXPECT_NEAR(reading(clip), c.bpm, 0.04 * c.bpm);
+  }
+}
+
 // The chords double a slow level by its own peak: a softer pulse a few percent away from twice
 // the level is another part, not the beat. Here a shaker at 171 plays over a half-time feel at 164
 // (a kick on every beat at 82, chords changing every two of them) whose hats, even but soft, are
