@@ -84,6 +84,18 @@ std::vector<test::DrumHit> backbeat_with_eighth_hats() {
   return with_eighth_hats({{0, Drum::Kick}, {1, Drum::Snare}, {2, Drum::Kick}, {3, Drum::Snare}});
 }
 
+// Kick on one, snare on three, hi-hats on every eighth.
+std::vector<test::DrumHit> half_time_with_eighth_hats() {
+  using test::Drum;
+  return with_eighth_hats({{0, Drum::Kick}, {2, Drum::Snare}});
+}
+
+// Kick on one and after three, snare on two and four, hi-hats on every eighth.
+std::vector<test::DrumHit> two_step_with_eighth_hats() {
+  using test::Drum;
+  return with_eighth_hats({{0, Drum::Kick}, {1, Drum::Snare}, {2.5, Drum::Kick}, {3, Drum::Snare}});
+}
+
 const std::vector<std::vector<int>> C_F_G_AM = {
     {48, 52, 55}, {53, 57, 60}, {55, 59, 62}, {45, 48, 52}};
 
@@ -232,11 +244,8 @@ TEST(TempoTest, ChordsTellAHalfTimeFeelFromASlowBackbeat) {
 // every two of its bars: a backbeat at the fast tempo, a two-step (its snares fall half-way
 // between the beats of the half), a half-time feel with a chord to each bar.
 TEST(TempoTest, ChordsTellASlowBackbeatReadAtItsEighths) {
-  using test::Drum;
-  const std::vector<test::DrumHit> two_step =
-      with_eighth_hats({{0, Drum::Kick}, {1, Drum::Snare}, {2.5, Drum::Kick}, {3, Drum::Snare}});
-  const std::vector<test::DrumHit> half_time =
-      with_eighth_hats({{0, Drum::Kick}, {2, Drum::Snare}});
+  const std::vector<test::DrumHit> two_step = two_step_with_eighth_hats();
+  const std::vector<test::DrumHit> half_time = half_time_with_eighth_hats();
   const std::vector<test::DrumHit> backbeat = backbeat_with_eighth_hats();
   struct Case {
     const char* feel;
@@ -304,9 +313,7 @@ TEST(TempoTest, LoudHatsBetweenSlowBeatsStillHalve) {
 // the bar lines, and the level is halved. Over a half-time feel with a chord to each of its bars,
 // the same line and bass leave the fast level.
 TEST(TempoTest, ALineComingRoundEveryTwoBeatsKeepsTheBars) {
-  using test::Drum;
-  const std::vector<test::DrumHit> half_time =
-      with_eighth_hats({{0, Drum::Kick}, {2, Drum::Snare}});
+  const std::vector<test::DrumHit> half_time = half_time_with_eighth_hats();
   struct Case {
     const char* feel;
     double bpm;
@@ -427,12 +434,10 @@ TEST(TempoTest, HatsReadAlikeAtEveryTempo) {
 // each of its bars: at half the tempo, the chords would change every two beats.
 TEST(TempoTest, HitsOnlyEveryFourBeatsHalveTheLevel) {
   using test::Drum;
-  const std::vector<test::DrumHit> half_time =
-      with_eighth_hats({{0, Drum::Kick}, {2, Drum::Snare}});
+  const std::vector<test::DrumHit> half_time = half_time_with_eighth_hats();
   const std::vector<test::DrumHit> with_pickup =
       with_eighth_hats({{0, Drum::Kick}, {2, Drum::Snare}, {3.5, Drum::Kick}});
-  const std::vector<test::DrumHit> two_step =
-      with_eighth_hats({{0, Drum::Kick}, {1, Drum::Snare}, {2.5, Drum::Kick}, {3, Drum::Snare}});
+  const std::vector<test::DrumHit> two_step = two_step_with_eighth_hats();
   const std::vector<test::DrumHit> kick_on_one = with_eighth_hats({{0, Drum::Kick}});
   struct Case {
     const char* feel;
