@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config clang-format
+  cmake ninja-build g++ pkg-config clang-format ccache
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libfftw3-dev libplist-dev zlib1g-dev libsqlitecpp-dev libsqlite3-dev libicu-dev libssl-dev
