@@ -2,13 +2,15 @@
 // each with a short generated export beside it, and a catalogue that lists them unanalysed.
 // tracknook-bench analyze-batch CATALOGUE: builds the main window offscreen on CATALOGUE, presses
 // Analyze Audio (a real batch with the real analysis process) and prints the median wall time
-// per analysed project and the longest stall of the window's event loop during the batch.
+// per analysed project and the longest stall of the window's event loop during the batch. The
+// notice the window shows at the end is printed and closed.
 #include <QApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -144,6 +146,17 @@ int analyze_batch(const QStringList& args) {
       }
       last_tick = now;
     });
+
+    // The window ends a batch with a notice; the bench reads it out and closes it rather than
+    // wait for a click that never comes.
+    QTimer notice_closer;
+    QObject::connect(&notice_closer, &QTimer::timeout, [] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      std::printf("notice: %s\n", qPrintable(box->text()));
+      box->done(QMessageBox::Ok);
+    });
+    notice_closer.start(20);
 
     window.start_analyze_all();
     auto* worker = qobject_cast<AnalyzeWorker*>(window.analyze_worker.get());
