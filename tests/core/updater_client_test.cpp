@@ -414,6 +414,20 @@ TEST_F(UpdaterClient, AnswersAreJudgedStrictly) {
        {},
        {},
        [](const UpdateInfo& i) { EXPECT_FALSE(i.update_available()); }},
+      {"a 20-digit major version is newer and required",
+       Kind::Release,
+       [](QJsonObject& o) {
+         o.insert("latestVersion", "99999999999999999999.0.0");
+         o.insert("minimumVersion", "99999999999999999999.0.0");
+       },
+       200,
+       "application/json",
+       {},
+       {},
+       [](const UpdateInfo& i) {
+         EXPECT_TRUE(i.update_available());
+         EXPECT_TRUE(i.force_update());
+       }},
       {"1.10.0 is newer than 1.1.0",
        Kind::Release,
        set("latestVersion", "V1.10.0"),
