@@ -34,6 +34,9 @@ constexpr int MULTIPLE_REACH = 1;
 // A repetition weaker than this counts as this: no period is ever ruled out outright, and a beat
 // that does not repeat at all (a negative correlation) is not scored as if it repeated backwards.
 constexpr double LEAST_REPETITION = 0.01;
+// A beat repeats by at least this share of the envelope's power: white noise repeats by about
+// 0.04 at its best lag and a steady tone by nothing, the music we measured by 0.14 and more.
+constexpr double LEAST_BEAT_REPETITION = 0.1;
 
 int fft_size_for(int length) {
   int size = 1;
@@ -185,7 +188,7 @@ double repetition(const std::vector<double>& acf, double lag) {
 // of 3 + 3 + 2 eighths repeats at its dotted quarter, but only the quarter note's bar of four
 // repeats with it. In 6/8 four dotted quarters make two bars; in 3/4 four beats make a bar and a
 // third, but any faster or slower level of a waltz repeats less faithfully or lies further from
-// the prior.
+// the prior. 0 where no period repeats as a beat does (noise, a steady tone).
 double choose_beat_lag(const std::vector<double>& acf, double frame_rate) {
   const double bpm_lag = 60.0 * frame_rate;  // the lag of 1 BPM, in frames
   const auto evidence = [&](double lag) {
@@ -193,6 +196,7 @@ double choose_beat_lag(const std::vector<double>& acf, double frame_rate) {
   };
   double best_lag = 0.0, best_score = -INFINITY;
   for (const Peak& peak : peaks_of(acf, bpm_lag / FASTEST_BEAT_BPM, bpm_lag / SLOWEST_BEAT_BPM)) {
+    if (repetition(acf, peak.lag) < LEAST_BEAT_REPETITION) continue;
     const double octaves = std::log2(bpm_lag / peak.lag / PRIOR_CENTRE_BPM) / PRIOR_OCTAVES;
     const double score = evidence(peak.lag) + evidence(4.0 * peak.lag) - 0.5 * octaves * octaves;
     if (score > best_score) {

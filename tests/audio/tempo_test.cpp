@@ -169,12 +169,17 @@ TEST(TempoTest, LegatoLineOverANoiseFloorKeepsItsBeat) {
     }
 }
 
+// Nothing that repeats as a beat does gives 0: no envelope, silence, a steady tone, white noise.
 TEST(TempoTest, NoRhythmGivesZero) {
   EXPECT_EQ(estimate_tempo(std::vector<float>{}, RATE, ONSET_HOP, 8.0), 0.0);
   EXPECT_EQ(estimate_tempo(std::vector<float>(1300, 0.0f), RATE, ONSET_HOP, 8.0), 0.0);
   EXPECT_EQ(estimate_tempo(onset_strength(std::vector<float>(RATE * 10, 0.0f), RATE), RATE,
                            ONSET_HOP, 12.0),
             0.0);
+  EXPECT_EQ(reading(test::sine(440.0, 30.0, 0.5, RATE)), 0);
+  std::vector<float> noise(30 * RATE, 0.0f);
+  test::add_noise(noise, 0.3);
+  EXPECT_EQ(reading(noise), 0);
 }
 
 TEST(TempoTest, MedianOfTwoEstimatesRoundsHalfUp) {
