@@ -186,9 +186,10 @@ double repetition(const std::vector<double>& acf, double lag) {
 //   log r(L) + log r(4 L) - 0.5 (log2(bpm / PRIOR_CENTRE_BPM) / PRIOR_OCTAVES)^2:
 // the evidence multiplies, so a beat must repeat at the beat and at the bar. A syncopated figure
 // of 3 + 3 + 2 eighths repeats at its dotted quarter, but only the quarter note's bar of four
-// repeats with it. In 6/8 four dotted quarters make two bars; in 3/4 four beats make a bar and a
-// third, but any faster or slower level of a waltz repeats less faithfully or lies further from
-// the prior. 0 where no period repeats as a beat does (noise, a steady tone).
+// repeats with it. In 6/8 four dotted quarters make two bars. In 3/4 four beats make a bar and a
+// third, so a waltz's beat earns little for its bar and rests on its own repetition and the
+// prior: a fast waltz can be read one per bar. 0 where no period repeats as a beat does (noise,
+// a steady tone).
 double choose_beat_lag(const std::vector<double>& acf, double frame_rate) {
   const double bpm_lag = 60.0 * frame_rate;  // the lag of 1 BPM, in frames
   const auto evidence = [&](double lag) {
