@@ -63,12 +63,12 @@ int run(const QStringList& args) {
       Chromagram chroma;
       const double chromagram =
           fastest_ms(runs, [&] { chroma = chroma_cqt(signal, ANALYSIS_RATE); });
-      OnsetBands onsets;
+      std::vector<float> onsets;
       const double onset =
-          fastest_ms(runs, [&] { onsets = onset_strength_bands(signal, ANALYSIS_RATE); });
+          fastest_ms(runs, [&] { onsets = onset_strength(signal, ANALYSIS_RATE); });
       int bpm = 0;
       const double tempo =
-          fastest_ms(runs, [&] { bpm = tempo_reading(onsets, chroma, ANALYSIS_RATE, ONSET_HOP); });
+          fastest_ms(runs, [&] { bpm = tempo_reading(onsets, ANALYSIS_RATE, ONSET_HOP); });
       QString key;
       const double keyed = fastest_ms(runs, [&] { key = estimate_key(chroma_sums(chroma)); });
       const double stages[] = {decode, chromagram, onset,

@@ -41,8 +41,8 @@ AnalysisResult analyze(const QString& file_path) {
   if (named_bpm) {
     bpm = *named_bpm;
   } else {
-    bpm = QString::number(tempo_reading(onset_strength_bands(signal, ANALYSIS_RATE), chroma,
-                                        ANALYSIS_RATE, ONSET_HOP));
+    bpm = QString::number(
+        tempo_reading(onset_strength(signal, ANALYSIS_RATE), ANALYSIS_RATE, ONSET_HOP));
   }
   const QString key = estimate_key(chroma_sums(chroma));
   return {bpm, key};

@@ -35,11 +35,6 @@ float compressed(float x) {
   return std::log(1.0f + x);
 }
 
-// A band of the low or high end counts when its loudest frame reaches this share of the loudest
-// band's (-60 dB): below it lie leakage from other bands and rounding, which scaling to the band's
-// own loudest frame would blow up into onsets.
-constexpr float AUDIBLE_BAND = 1e-6f;
-
 struct MelBand {
   int first_bin = 0;
   std::vector<float> weights;  // from first_bin upward
@@ -75,34 +70,25 @@ std::vector<MelBand> mel_filter_bank(int rate, int fft_size, int bands) {
   return bank;
 }
 
-// The mean over mel bands first .. last - 1 of each band's rise from the previous frame, each band
-// compressed relative to its own loudest frame or to reference, whichever is louder; 0 for the
-// first frame and for falls. A band whose loudest frame stays below `audible` holds no more than
-// leakage and rounding and is left out. Frame by frame, so the bands of a frame lie side by side.
-std::vector<float> mean_rises(const std::vector<float>& mel, int first, int last, float audible,
-                              float reference) {
+// The mean over mel bands of each band's rise from the previous frame, in power compressed
+// relative to loudest; 0 for the first frame and for falls. Frame by frame, so the bands of a
+// frame lie side by side.
+std::vector<float> mean_rises(const std::vector<float>& mel, float loudest) {
   const std::size_t frames = mel.size() / ONSET_MEL_BANDS;
   std::vector<float> out(frames, 0.0f);
-  if (last <= first || frames == 0) return out;
-  const int count = last - first;
-  // Each band's loudest frame, then its scale; a scale of 0 leaves the band out (it never rises).
-  std::vector<float> scale(count, 0.0f);
-  for (std::size_t t = 0; t < frames; ++t)
-    for (int i = 0; i < count; ++i)
-      scale[i] = std::max(scale[i], mel[t * ONSET_MEL_BANDS + first + i]);
-  for (float& s : scale)
-    s = s > audible ? COMPRESSION / std::max(s, reference) : 0.0f;
-  std::vector<float> previous(count), current(count);
-  for (int i = 0; i < count; ++i)
-    previous[i] = compressed(scale[i] * mel[first + i]);
+  if (frames == 0) return out;
+  const float scale = COMPRESSION / loudest;
+  std::vector<float> previous(ONSET_MEL_BANDS), current(ONSET_MEL_BANDS);
+  for (int i = 0; i < ONSET_MEL_BANDS; ++i)
+    previous[i] = compressed(scale * mel[i]);
   for (std::size_t t = 1; t < frames; ++t) {
-    const float* row = &mel[t * ONSET_MEL_BANDS + first];
-    for (int i = 0; i < count; ++i)
-      current[i] = compressed(scale[i] * row[i]);
+    const float* row = &mel[t * ONSET_MEL_BANDS];
+    for (int i = 0; i < ONSET_MEL_BANDS; ++i)
+      current[i] = compressed(scale * row[i]);
     float sum = 0.0f;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < ONSET_MEL_BANDS; ++i)
       sum += std::max(0.0f, current[i] - previous[i]);
-    out[t] = sum / static_cast<float>(count);
+    out[t] = sum / static_cast<float>(ONSET_MEL_BANDS);
     std::swap(previous, current);
   }
   return out;
@@ -111,10 +97,6 @@ std::vector<float> mean_rises(const std::vector<float>& mel, int first, int last
 }  // namespace
 
 std::vector<float> onset_strength(const std::vector<float>& signal, int rate) {
-  return onset_strength_bands(signal, rate).envelope;
-}
-
-OnsetBands onset_strength_bands(const std::vector<float>& signal, int rate) {
   const int n = static_cast<int>(signal.size());
   if (n == 0) return {};
   const int frames = 1 + n / ONSET_HOP;
@@ -156,25 +138,9 @@ OnsetBands onset_strength_bands(const std::vector<float>& signal, int rate) {
       loudest = std::max(loudest, sum);
     }
   }
-  OnsetBands out;
-  if (!(loudest > 0.0f)) {
-    out.envelope.assign(frames, 0.0f);
-    out.low = out.high = out.envelope;
-    return out;
-  }
-  // The whole spectrum is compressed relative to its loudest band, so that a loud beat keeps its
-  // lead; each band of the two ends relative to its own loudest frame, so that the quiet top of
-  // the spectrum counts as much as the bass.
-  out.envelope = mean_rises(mel, 0, ONSET_MEL_BANDS, 0.0f, loudest);
-  const double step = hz_to_mel(rate / 2.0) / (ONSET_MEL_BANDS + 1);
-  const int low_end = std::clamp(static_cast<int>(std::floor(hz_to_mel(ONSET_LOW_BAND_HZ) / step)),
-                                 0, ONSET_MEL_BANDS);
-  const int high_start = std::clamp(
-      static_cast<int>(std::ceil(hz_to_mel(ONSET_HIGH_BAND_HZ) / step)) - 1, 0, ONSET_MEL_BANDS);
-  const float audible = AUDIBLE_BAND * loudest;
-  out.low = mean_rises(mel, 0, low_end, audible, 0.0f);
-  out.high = mean_rises(mel, high_start, ONSET_MEL_BANDS, audible, 0.0f);
-  return out;
+  if (!(loudest > 0.0f)) return std::vector<float>(frames, 0.0f);
+  // Compressed relative to the loudest band, so that a loud beat keeps its lead.
+  return mean_rises(mel, loudest);
 }
 
 }  // namespace tracknook

@@ -39,27 +39,5 @@ TEST(OnsetTest, LevelDoesNotChangeTheEnvelope) {
   EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](float v) { return v == 0.0f; }));
 }
 
-// The two ends of the spectrum tell a kick from a hi-hat: each rises at its own drum and hardly
-// at the other, frame by frame with the whole envelope.
-TEST(OnsetTest, BandsTellKickFromHiHat) {
-  std::vector<float> clip(3 * RATE, 0.0f);
-  test::add_drum(clip, test::Drum::Kick, 1.0, RATE);
-  test::add_drum(clip, test::Drum::HiHat, 2.0, RATE);
-  const OnsetBands bands = onset_strength_bands(clip, RATE);
-  ASSERT_EQ(bands.low.size(), bands.envelope.size());
-  ASSERT_EQ(bands.high.size(), bands.envelope.size());
-  EXPECT_EQ(bands.envelope, onset_strength(clip, RATE));
-  const auto peak_near = [](const std::vector<float>& band, double seconds) {
-    const auto centre = static_cast<std::ptrdiff_t>(seconds * RATE / ONSET_HOP);
-    return *std::max_element(band.begin() + centre - 2, band.begin() + centre + 3);
-  };
-  EXPECT_GT(peak_near(bands.low, 1.0), 20.0f * peak_near(bands.low, 2.0));
-  EXPECT_GT(peak_near(bands.high, 2.0), 20.0f * peak_near(bands.high, 1.0));
-
-  const OnsetBands silent = onset_strength_bands(std::vector<float>(RATE, 0.0f), RATE);
-  for (const std::vector<float>* band : {&silent.envelope, &silent.low, &silent.high})
-    EXPECT_TRUE(std::all_of(band->begin(), band->end(), [](float v) { return v == 0.0f; }));
-}
-
 }  // namespace
 }  // namespace tracknook
