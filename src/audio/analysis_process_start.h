@@ -8,7 +8,7 @@
 
 #include "audio/analysis_containment.h"
 #include "audio/audio_engine.h"
-#include "audio/stated_values.h"
+#include "audio/project_files/stated_values.h"
 
 namespace tracknook {
 

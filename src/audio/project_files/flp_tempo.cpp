@@ -1,10 +1,10 @@
-#include "audio/flp_tempo.h"
+#include "audio/project_files/flp_tempo.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <cstdint>
 
-#include "audio/stated_values.h"
+#include "audio/project_files/project_file_error.h"
 
 namespace tracknook {
 namespace {

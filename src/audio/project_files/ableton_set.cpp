@@ -1,4 +1,4 @@
-#include "audio/ableton_set.h"
+#include "audio/project_files/ableton_set.h"
 
 #include <zlib.h>
 
@@ -8,7 +8,7 @@
 #include <QXmlStreamReader>
 #include <array>
 
-#include "audio/stated_values.h"
+#include "audio/project_files/project_file_error.h"
 
 namespace tracknook {
 namespace {
