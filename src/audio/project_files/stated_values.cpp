@@ -6,18 +6,20 @@
 #include "audio/project_files/ableton_set.h"
 #include "audio/project_files/flp_tempo.h"
 #include "audio/project_files/logic_metadata.h"
+#include "audio/project_files/reaper_project.h"
 #include "core/status_line.h"
 
 namespace tracknook {
 namespace {
 
-enum class Format { none, ableton, logic, fl_studio };
+enum class Format { none, ableton, logic, fl_studio, reaper };
 
 Format format_of(const QString& project_path) {
   const QString suffix = QFileInfo(project_path).suffix().toLower();
   if (suffix == QLatin1String("als")) return Format::ableton;
   if (suffix == QLatin1String("logicx")) return Format::logic;
   if (suffix == QLatin1String("flp")) return Format::fl_studio;
+  if (suffix == QLatin1String("rpp")) return Format::reaper;
   return Format::none;
 }
 
@@ -43,6 +45,8 @@ StatedValues read_stated_values(const QString& project_path) {
       return with_bpm(read_flp_tempo(project_path));
     case Format::logic:
       return read_logic_project(project_path);
+    case Format::reaper:
+      return with_bpm(read_reaper_tempo(project_path));
     case Format::none:
       break;
   }
