@@ -18,7 +18,8 @@ endforeach()
 
 # The project-file readers' tests write their fixtures with the libraries the readers use.
 foreach(test audio_ableton_set_test audio_flp_tempo_test audio_logic_metadata_test
-        audio_stated_values_test audio_analysis_process_test audio_analyze_worker_test)
+        audio_stated_values_test audio_analysis_process_test audio_analyze_worker_test
+        audio_project_contents_test audio_contents_worker_test)
   if(TARGET ${test})
     target_link_libraries(${test} PRIVATE ZLIB::ZLIB PkgConfig::PLIST)
   endif()

@@ -57,6 +57,7 @@ bool is_plugin_block(const QString& block) {
 struct Parser {
   ProjectContents contents;
   std::vector<QString> blocks;  // the open blocks' names, outermost first
+  bool root_closed = false;
   std::optional<double> item_position;
   std::optional<double> item_length;
   double length_seconds = 0;
@@ -72,7 +73,8 @@ struct Parser {
 
   void line(QStringView text) {
     const QStringView trimmed = text.trimmed();
-    if (trimmed.isEmpty()) return;
+    // Whatever follows the project's own block is no part of it.
+    if (trimmed.isEmpty() || root_closed) return;
     if (trimmed.front() == u'>') {
       close();
       return;
@@ -160,10 +162,10 @@ struct Parser {
     if (blocks.back() == QLatin1StringView("NOTES") && blocks.size() == 2)
       contents.notes = notes.join(u'\n').left(MAX_CONTENTS_TEXT);
     blocks.pop_back();
+    root_closed = blocks.empty();
   }
 
   ProjectContents finish() {
-    if (contents.version.isEmpty() && blocks.empty()) throw ProjectFileError("empty project");
     if (any_item) {
       contents.length_seconds = length_seconds;
       if (contents.tempo) contents.length_beats = length_seconds * *contents.tempo / 60.0;
