@@ -13,6 +13,11 @@
 
 namespace tracknook {
 
+bool has_contents_reader(const QString& project_path) {
+  static const QStringList suffixes = {"als", "flp", "logicx", "cpr", "rpp"};
+  return suffixes.contains(QFileInfo(project_path).suffix().toLower());
+}
+
 ProjectContents read_project_contents(const QString& project_path) {
   const QString suffix = QFileInfo(project_path).suffix().toLower();
   if (suffix == QLatin1StringView("als")) return read_ableton_contents(project_path);

@@ -7,6 +7,9 @@
 
 namespace tracknook {
 
+// True for the formats a reader exists for (Ableton, FL Studio, Logic, Cubase, Reaper).
+bool has_contents_reader(const QString& project_path);
+
 // Bitwig and Pro Tools projects, and any other format without a reader, give the status
 // `unsupported` and nothing else. Throws ProjectFileError for a bad or missing file.
 ProjectContents read_project_contents(const QString& project_path);
