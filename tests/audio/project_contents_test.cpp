@@ -361,16 +361,20 @@ QByteArray cubase_project(const QByteArray& body) {
 }
 
 TEST(CubaseContents, FindsTheVersionAndPluginNamesByToken) {
-  QByteArray body = QByteArray("\x00\x01PAppVersion\0", 14) + cubase_text("Cubase") +
+  // The class name comes first, without its NUL; the version's texts follow a type and a number.
+  QByteArray body = QByteArray("PAppVersionARCH\0\0\0\x7f\xff", 20) +
+                    QByteArray("\x00\x01PAppVersion\0\0\x02\0\0\0R", 20) + cubase_text("Cubase") +
                     cubase_text("Version 12.0.52") + cubase_text("Dec 12 2022");
+  // Every channel's panner is no plugin.
+  body += QByteArray("Plugin Name\0\0\x08", 14) + cubase_text("Standard Panner");
   body += QByteArray(300, '\x05');
   body += QByteArray("Plugin UID\0", 11) + QByteArray(16, '\x09');
-  body += QByteArray("Plugin Name\0", 12) + cubase_text("Pro-Q 3");
+  body += QByteArray("Plugin Name\0\0\x08", 14) + cubase_text("Pro-Q 3");
   body += QByteArray("Plugin Name\0", 12) + cubase_text("My EQ") +
           QByteArray("Original Plugin Name\0", 21) + cubase_text("Pro-Q 3");
   // A length that lies: the printable run after the token is taken instead.
   body += QByteArray("Plugin Name\0\x7f\x7f\x7f\x7f", 16) + "StereoDelay" + '\0';
-  body += QByteArray("Plugin Name", 11);  // cut at the end of the file
+  body += QByteArray("Plugin Name\0", 12);  // cut at the end of the file
 
   ProjectContents expected;
   expected.version = "Cubase 12.0.52";

@@ -8,43 +8,64 @@
 namespace tracknook {
 namespace {
 
-constexpr QByteArrayView VERSION_TOKEN("PAppVersion");
-constexpr QByteArrayView PLUGIN_NAME_TOKEN("Plugin Name");
+// Both tokens end in their NUL: the same words also occur as a class name without one.
+constexpr QByteArrayView VERSION_TOKEN("PAppVersion\0", 12);
+constexpr QByteArrayView PLUGIN_NAME_TOKEN("Plugin Name\0", 12);
+// Components of every mixer channel, present in every project: no plugins a project needs.
+const QStringList CHANNEL_COMPONENTS = {"Standard Panner", "Input Filter", "EQ"};
 constexpr QByteArrayView ORIGINAL_PREFIX("Original ");
 // How far past a token its text may start, and how long it may be.
 constexpr qsizetype TEXT_WINDOW = 64;
 constexpr qsizetype MAX_TEXT = 256;
 constexpr qint64 READ_PIECE = 4 << 20;
 
-// The text stored after a token: Cubase writes the token, a NUL, a length of 32 bits big-endian
-// and the NUL-terminated text. The length is trusted only when it fits the window and its text is
-// printable; otherwise the first printable run after the token is taken.
-QString text_after(QByteArrayView data, qsizetype token_end) {
-  qsizetype pos = token_end;
-  if (pos < data.size() && data[pos] == '\0') ++pos;
-  if (data.size() - pos >= 4) {
-    const std::uint32_t length = (std::uint32_t(static_cast<unsigned char>(data[pos])) << 24) |
-                                 (std::uint32_t(static_cast<unsigned char>(data[pos + 1])) << 16) |
-                                 (std::uint32_t(static_cast<unsigned char>(data[pos + 2])) << 8) |
-                                 std::uint32_t(static_cast<unsigned char>(data[pos + 3]));
-    if (length >= 2 && length <= MAX_TEXT && data.size() - pos - 4 >= qsizetype(length)) {
-      QByteArrayView text = data.sliced(pos + 4, length);
-      if (text.endsWith('\0')) text.chop(1);
-      bool printable = !text.isEmpty();
-      for (const char c : text)
-        if (static_cast<unsigned char>(c) < 0x20) printable = false;
-      if (printable) return QString::fromUtf8(text).trimmed();
-    }
-  }
+std::uint32_t big_endian(QByteArrayView data, qsizetype pos) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i)
+    value = (value << 8) | static_cast<unsigned char>(data[pos + i]);
+  return value;
+}
+
+bool printable(QByteArrayView text) {
+  if (text.isEmpty()) return false;
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+// A length of 32 bits big-endian at `pos` and the text it counts, read up to its first NUL; empty
+// unless the length fits the window and the text is printable.
+QString length_prefixed_text(QByteArrayView data, qsizetype pos) {
+  if (data.size() - pos < 4) return {};
+  const std::uint32_t length = big_endian(data, pos);
+  if (length < 2 || length > MAX_TEXT || data.size() - pos - 4 < qsizetype(length)) return {};
+  QByteArrayView text = data.sliced(pos + 4, length);
+  if (const qsizetype nul = text.indexOf('\0'); nul >= 0) text = text.first(nul);
+  return printable(text) ? QString::fromUtf8(text).trimmed() : QString();
+}
+
+// The first run of two or more printable bytes within the window after `pos` that ends in a NUL,
+// as every text Cubase writes does: a run cut off by the end of a file is no text.
+QString printable_run_after(QByteArrayView data, qsizetype pos) {
   const qsizetype window_end = std::min(data.size(), pos + TEXT_WINDOW);
   for (qsizetype start = pos; start < window_end; ++start) {
     qsizetype end = start;
-    while (end < data.size() && end - start < MAX_TEXT &&
-           static_cast<unsigned char>(data[end]) >= 0x20 && data[end] != 0x7F)
+    while (end < data.size() && end - start < MAX_TEXT && printable(data.sliced(end, 1)))
       ++end;
-    if (end - start >= 2) return QString::fromUtf8(data.sliced(start, end - start)).trimmed();
+    if (end - start >= 2 && end < data.size() && data[end] == '\0')
+      return QString::fromUtf8(data.sliced(start, end - start)).trimmed();
+    start = end;
   }
   return {};
+}
+
+// The text stored after a token (which ends in its NUL): a length of 32 bits big-endian, at once
+// or after a type of 16 bits, then the text. Where neither length holds, the first printable run
+// after the token is taken.
+QString text_after(QByteArrayView data, qsizetype token_end) {
+  for (const qsizetype skip : {0, 2})
+    if (QString text = length_prefixed_text(data, token_end + skip); !text.isEmpty()) return text;
+  return printable_run_after(data, token_end);
 }
 
 // "Cubase" and "Version 12.0.52" give "Cubase 12.0.52".
@@ -53,7 +74,8 @@ QString version_after(QByteArrayView data, qsizetype token_end) {
   if (product.isEmpty()) return {};
   const qsizetype product_at = data.indexOf(product.toUtf8(), token_end);
   if (product_at < 0 || product_at - token_end > TEXT_WINDOW) return product;
-  QString version = text_after(data, product_at + product.toUtf8().size());
+  // Past the product's text and its NUL.
+  QString version = text_after(data, product_at + product.toUtf8().size() + 1);
   if (version.startsWith(QLatin1StringView("Version "))) version = version.mid(8);
   return version.isEmpty() ? product : product + u' ' + version;
 }
@@ -70,7 +92,7 @@ class Scanner {
           at >= ORIGINAL_PREFIX.size() &&
           data.sliced(at - ORIGINAL_PREFIX.size(), ORIGINAL_PREFIX.size()) == ORIGINAL_PREFIX;
       const QString name = text_after(data, at + PLUGIN_NAME_TOKEN.size());
-      if (name.isEmpty()) continue;
+      if (name.isEmpty() || CHANNEL_COMPONENTS.contains(name)) continue;
       // A renamed plugin states its own name after the user's: the user's is replaced.
       if (original && _pending) {
         _pending = name;
