@@ -129,8 +129,9 @@ QByteArray cubase_project() {
 
 // Writes COUNT projects: of every ten, five Ableton sets, and one each of the other formats.
 bool generate(const QString& folder, int count, qint64& als_xml_bytes) {
-  const QByteArray set = test::gzip(set_xml(30, 40, 24));
-  als_xml_bytes = set_xml(30, 40, 24).size();
+  const QByteArray xml = set_xml(60, 80, 40);
+  const QByteArray set = test::gzip(xml);
+  als_xml_bytes = xml.size();
   for (int i = 0; i < count; ++i) {
     const QString base =
         QStringLiteral("%1/Album %2/Song %3/Song %3").arg(folder).arg(i / 50).arg(i);
@@ -196,7 +197,7 @@ int run(const QStringList& args) {
   // The analysis process's peak memory on one set of 50 MB of XML, in a process of its own.
   QTemporaryDir scratch;
   const QString large = scratch.filePath("Large.als");
-  const QByteArray large_xml = set_xml(500, 40, 20);
+  const QByteArray large_xml = set_xml(800, 80, 40);
   test::write_file(large, test::gzip(large_xml));
   QElapsedTimer timer;
   {

@@ -2,8 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QLocale>
-#include <QXmlStreamReader>
+#include <charconv>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "audio/project_files/ableton_xml_feed.h"
 #include "audio/project_files/project_file_error.h"
 #include "audio/project_files/stated_notation.h"
+#include "audio/project_files/xml_scanner.h"
 
 namespace tracknook {
 namespace {
@@ -51,49 +51,49 @@ enum class Tag : unsigned char {
 };
 
 struct Name {
-  QLatin1StringView text;
+  std::string_view text;
   Tag tag;
 };
 
 constexpr Name NAMES[] = {
-    {QLatin1StringView("LiveSet"), Tag::live_set},
-    {QLatin1StringView("MasterTrack"), Tag::master_track},
-    {QLatin1StringView("MainTrack"), Tag::master_track},
-    {QLatin1StringView("Mixer"), Tag::mixer},
-    {QLatin1StringView("Tempo"), Tag::tempo},
-    {QLatin1StringView("TimeSignature"), Tag::time_signature},
-    {QLatin1StringView("Manual"), Tag::manual},
-    {QLatin1StringView("AutomationTarget"), Tag::automation_target},
-    {QLatin1StringView("PluginDesc"), Tag::plugin_desc},
-    {QLatin1StringView("VstPluginInfo"), Tag::vst_info},
-    {QLatin1StringView("Vst3PluginInfo"), Tag::vst3_info},
-    {QLatin1StringView("AuPluginInfo"), Tag::au_info},
-    {QLatin1StringView("PlugName"), Tag::plug_name},
-    {QLatin1StringView("Name"), Tag::name},
-    {QLatin1StringView("Manufacturer"), Tag::manufacturer},
-    {QLatin1StringView("Vendor"), Tag::manufacturer},
-    {QLatin1StringView("SampleRef"), Tag::sample_ref},
-    {QLatin1StringView("FileRef"), Tag::file_ref},
-    {QLatin1StringView("Path"), Tag::path},
-    {QLatin1StringView("RelativePath"), Tag::relative_path},
-    {QLatin1StringView("RelativePathElement"), Tag::relative_path_element},
-    {QLatin1StringView("Data"), Tag::data},
-    {QLatin1StringView("OriginalFileSize"), Tag::original_file_size},
-    {QLatin1StringView("SearchHint"), Tag::search_hint},
-    {QLatin1StringView("FileSize"), Tag::file_size},
-    {QLatin1StringView("ArrangerAutomation"), Tag::arranger_automation},
-    {QLatin1StringView("AudioClip"), Tag::clip},
-    {QLatin1StringView("MidiClip"), Tag::clip},
-    {QLatin1StringView("CurrentEnd"), Tag::current_end},
-    {QLatin1StringView("AutomationEnvelope"), Tag::automation_envelope},
-    {QLatin1StringView("EnvelopeTarget"), Tag::envelope_target},
-    {QLatin1StringView("PointeeId"), Tag::pointee_id},
-    {QLatin1StringView("FloatEvent"), Tag::float_event},
+    {"LiveSet", Tag::live_set},
+    {"MasterTrack", Tag::master_track},
+    {"MainTrack", Tag::master_track},
+    {"Mixer", Tag::mixer},
+    {"Tempo", Tag::tempo},
+    {"TimeSignature", Tag::time_signature},
+    {"Manual", Tag::manual},
+    {"AutomationTarget", Tag::automation_target},
+    {"PluginDesc", Tag::plugin_desc},
+    {"VstPluginInfo", Tag::vst_info},
+    {"Vst3PluginInfo", Tag::vst3_info},
+    {"AuPluginInfo", Tag::au_info},
+    {"PlugName", Tag::plug_name},
+    {"Name", Tag::name},
+    {"Manufacturer", Tag::manufacturer},
+    {"Vendor", Tag::manufacturer},
+    {"SampleRef", Tag::sample_ref},
+    {"FileRef", Tag::file_ref},
+    {"Path", Tag::path},
+    {"RelativePath", Tag::relative_path},
+    {"RelativePathElement", Tag::relative_path_element},
+    {"Data", Tag::data},
+    {"OriginalFileSize", Tag::original_file_size},
+    {"SearchHint", Tag::search_hint},
+    {"FileSize", Tag::file_size},
+    {"ArrangerAutomation", Tag::arranger_automation},
+    {"AudioClip", Tag::clip},
+    {"MidiClip", Tag::clip},
+    {"CurrentEnd", Tag::current_end},
+    {"AutomationEnvelope", Tag::automation_envelope},
+    {"EnvelopeTarget", Tag::envelope_target},
+    {"PointeeId", Tag::pointee_id},
+    {"FloatEvent", Tag::float_event},
 };
 
-Tag tag_of(QStringView name) {
+Tag tag_of(std::string_view name) {
   for (const Name& entry : NAMES)
-    if (entry.text.size() == name.size() && entry.text == name) return entry.tag;
+    if (entry.text == name) return entry.tag;
   return Tag::other;
 }
 
@@ -124,25 +124,26 @@ struct EnvelopeReading {
   bool varies = false;
 };
 
-QStringView attribute(const QXmlStreamReader& xml, QLatin1StringView name) {
-  return xml.attributes().value(name);
+QString value_of(const XmlAttributes& attributes) {
+  return attributes.text("Value");
 }
 
-QString value_of(const QXmlStreamReader& xml) {
-  return attribute(xml, QLatin1StringView("Value")).toString();
-}
-
-std::optional<double> number_value(const QXmlStreamReader& xml) {
-  bool ok = false;
-  const double value = QLocale::c().toDouble(attribute(xml, QLatin1StringView("Value")), &ok);
-  if (!ok || !std::isfinite(value)) return std::nullopt;
+std::optional<double> number_value(const XmlAttributes& attributes) {
+  const auto raw = attributes.raw("Value");
+  if (!raw) return std::nullopt;
+  double value = 0;
+  const auto [end, error] = std::from_chars(raw->data(), raw->data() + raw->size(), value);
+  if (error != std::errc() || end != raw->data() + raw->size() || !std::isfinite(value))
+    return std::nullopt;
   return value;
 }
 
-std::optional<qint64> integer_value(const QXmlStreamReader& xml, QLatin1StringView name) {
-  bool ok = false;
-  const qint64 value = attribute(xml, name).toLongLong(&ok);
-  if (!ok) return std::nullopt;
+std::optional<qint64> integer_value(const XmlAttributes& attributes, std::string_view name) {
+  const auto raw = attributes.raw(name);
+  if (!raw) return std::nullopt;
+  qint64 value = 0;
+  const auto [end, error] = std::from_chars(raw->data(), raw->data() + raw->size(), value);
+  if (error != std::errc() || end != raw->data() + raw->size()) return std::nullopt;
   return value;
 }
 
@@ -174,13 +175,12 @@ QString stored_path(const FileReading& file) {
   return parts.join(u'/');
 }
 
-class ContentsReader {
+class ContentsReader : public XmlHandler {
  public:
-  explicit ContentsReader(QXmlStreamReader& xml) : _xml(xml) {}
-
-  void start(QStringView element) {
+  void start(std::string_view element, const XmlAttributes& attributes) override {
+    _attributes = &attributes;
     if (_tags.empty()) {
-      if (element != QLatin1StringView("Ableton")) throw ProjectFileError("not an Ableton set");
+      if (element != "Ableton") throw ProjectFileError("not an Ableton set");
       _root_attributes();
     }
     if (_tags.size() >= MAX_DEPTH) throw ProjectFileError("set nested too deeply");
@@ -218,7 +218,7 @@ class ContentsReader {
         break;
       case Tag::current_end:
         if (parent == Tag::clip && _arranger_depth > 0)
-          if (const auto end = number_value(_xml); end && *end >= 0 && *end < 1e9)
+          if (const auto end = number_value(*_attributes); end && *end >= 0 && *end < 1e9)
             _length_beats = std::max(_length_beats.value_or(0.0), *end);
         break;
       case Tag::automation_envelope:
@@ -226,11 +226,11 @@ class ContentsReader {
         break;
       case Tag::pointee_id:
         if (_envelope && parent == Tag::envelope_target)
-          _envelope->target = integer_value(_xml, QLatin1StringView("Value"));
+          _envelope->target = integer_value(*_attributes, "Value");
         break;
       case Tag::float_event:
         if (_envelope)
-          if (const auto value = number_value(_xml)) {
+          if (const auto value = number_value(*_attributes)) {
             if (_envelope->first_value && *_envelope->first_value != *value)
               _envelope->varies = true;
             if (!_envelope->first_value) _envelope->first_value = value;
@@ -241,7 +241,7 @@ class ContentsReader {
     }
   }
 
-  void end() {
+  void end() override {
     if (_tags.empty()) return;
     const std::size_t depth = _tags.size() - 1;
     const Tag tag = _tags.back();
@@ -280,10 +280,10 @@ class ContentsReader {
     }
   }
 
-  void characters() {
+  void text(std::string_view raw) override {
     if (_file && _tags.size() == _file->depth + 2 && _tags.back() == Tag::data &&
         _file->data.size() < MAX_CONTENTS_TEXT * 4)
-      _file->data += _xml.text();
+      _file->data += QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
   }
 
   ProjectContents finish() {
@@ -302,10 +302,9 @@ class ContentsReader {
 
  private:
   void _root_attributes() {
-    const QXmlStreamAttributes attributes = _xml.attributes();
-    QString creator = attributes.value(QLatin1StringView("Creator")).toString().trimmed();
+    QString creator = _attributes->text("Creator").trimmed();
     if (creator.isEmpty()) {
-      const QString minor = attributes.value(QLatin1StringView("MinorVersion")).toString();
+      const QString minor = _attributes->text("MinorVersion");
       if (!minor.isEmpty()) creator = QStringLiteral("Ableton Live ") + minor;
     }
     _contents.version = creator.left(256);
@@ -317,12 +316,12 @@ class ContentsReader {
     if (depth < 2 || _tags[depth - 2] != Tag::mixer) return;
     const Tag parent = _tags[depth - 1];
     if (parent == Tag::tempo && tag == Tag::manual && !_tempo) {
-      _tempo = number_value(_xml);
+      _tempo = number_value(*_attributes);
       if (!_tempo) throw ProjectFileError("tempo is not a number");
     } else if (parent == Tag::tempo && tag == Tag::automation_target) {
-      _tempo_target = integer_value(_xml, QLatin1StringView("Id"));
+      _tempo_target = integer_value(*_attributes, "Id");
     } else if (parent == Tag::time_signature && tag == Tag::manual && !_contents.time_signature) {
-      if (const auto value = number_value(_xml))
+      if (const auto value = number_value(*_attributes))
         _contents.time_signature = ableton_time_signature(static_cast<int>(*value));
     }
   }
@@ -330,25 +329,25 @@ class ContentsReader {
   void _plugin_child(Tag tag, std::size_t depth) {
     if (depth != _plugin->depth + 1) return;
     if (tag == Tag::plug_name || tag == Tag::name)
-      _plugin->name = value_of(_xml);
+      _plugin->name = value_of(*_attributes);
     else if (tag == Tag::manufacturer)
-      _plugin->vendor = value_of(_xml);
+      _plugin->vendor = value_of(*_attributes);
   }
 
   void _file_child(Tag tag, std::size_t depth) {
     if (depth == _file->depth + 1) {
       switch (tag) {
         case Tag::path:
-          _file->path = value_of(_xml);
+          _file->path = value_of(*_attributes);
           break;
         case Tag::relative_path:
-          _file->relative_path = value_of(_xml);
+          _file->relative_path = value_of(*_attributes);
           break;
         case Tag::name:
-          _file->name = value_of(_xml);
+          _file->name = value_of(*_attributes);
           break;
         case Tag::original_file_size:
-          _file->size = integer_value(_xml, QLatin1StringView("Value"));
+          _file->size = integer_value(*_attributes, "Value");
           break;
         default:
           break;
@@ -357,13 +356,13 @@ class ContentsReader {
       const Tag parent = _tags[depth - 1];
       if (parent == Tag::relative_path && tag == Tag::relative_path_element &&
           _file->relative_elements.size() < 256)
-        _file->relative_elements << attribute(_xml, QLatin1StringView("Dir")).toString();
+        _file->relative_elements << _attributes->text("Dir");
       else if (parent == Tag::search_hint && tag == Tag::file_size && !_file->size)
-        _file->size = integer_value(_xml, QLatin1StringView("Value"));
+        _file->size = integer_value(*_attributes, "Value");
     }
   }
 
-  QXmlStreamReader& _xml;
+  const XmlAttributes* _attributes = nullptr;
   std::vector<Tag> _tags;
   ProjectContents _contents;
   bool _in_master = false;
@@ -390,31 +389,13 @@ std::optional<TimeSignature> ableton_time_signature(int value) {
 
 ProjectContents ableton_contents(QIODevice& device, std::int64_t max_xml_bytes) {
   XmlFeed feed(device, max_xml_bytes);
-  QXmlStreamReader xml;
-  ContentsReader reader(xml);
-  for (;;) {
-    switch (xml.readNext()) {
-      case QXmlStreamReader::Invalid:
-        if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
-          if (feed.feed(xml)) continue;
-          throw ProjectFileError("truncated set");
-        }
-        throw ProjectFileError(xml.errorString().toStdString());
-      case QXmlStreamReader::EndDocument:
-        return reader.finish();
-      case QXmlStreamReader::StartElement:
-        reader.start(xml.name());
-        break;
-      case QXmlStreamReader::EndElement:
-        reader.end();
-        break;
-      case QXmlStreamReader::Characters:
-        reader.characters();
-        break;
-      default:
-        break;
-    }
-  }
+  ContentsReader reader;
+  XmlScanner scanner(reader);
+  QByteArray piece;
+  while (feed.next(piece))
+    scanner.feed(std::string_view(piece.constData(), static_cast<std::size_t>(piece.size())));
+  scanner.finish();
+  return reader.finish();
 }
 
 ProjectContents ableton_contents_from_bytes(QByteArrayView bytes) {

@@ -37,6 +37,14 @@ class XmlFeed {
   // Hands the reader its next piece; false when the set has no more.
   bool feed(QXmlStreamReader& xml) {
     QByteArray piece;
+    if (!next(piece)) return false;
+    xml.addData(piece);
+    return true;
+  }
+
+  // The next piece of XML; false when the set has no more.
+  bool next(QByteArray& piece) {
+    piece.clear();
     if (!_gzip) {
       piece = _device.read(XML_FEED_CHUNK_SIZE);
       if (piece.isEmpty()) return false;
@@ -53,7 +61,6 @@ class XmlFeed {
     }
     _xml_bytes += piece.size();
     if (_xml_bytes > _max_xml_bytes) throw ProjectFileError("set too large");
-    xml.addData(piece);
     return true;
   }
 
