@@ -4,11 +4,10 @@
 // Ableton sets of several megabytes of XML made by repeating tracks, and FL Studio, Reaper,
 // Logic, Cubase and Bitwig projects. Prints the cold run (projects/s), the warm run (files read:
 // 0 when nothing changed) and the analysis process's peak memory reading one set of 50 MB of XML.
-#include <sys/resource.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -27,8 +26,11 @@
 namespace tracknook::bench {
 namespace {
 
+// Each track's clips play a few recordings of its own over and over, as loops and takes do.
+constexpr int TAKES = 4;
+
 // One audio track of a set: a plugin with `parameters` automatable parameters, and `clips`
-// arranged clips on samples of their own. About 0.3 KB per parameter and 1 KB per clip.
+// arranged clips on TAKES recordings. About 0.3 KB per parameter and 1 KB per clip.
 QByteArray track(int index, int parameters, int clips) {
   const QByteArray n = QByteArray::number(index);
   QByteArray xml =
@@ -60,10 +62,10 @@ QByteArray track(int index, int parameters, int clips) {
            QByteArray::number(c) +
            "\"/><SampleRef><FileRef><RelativePathType Value=\"3\"/><RelativePath Value=\"Samples/"
            "Recorded/" +
-           n + "-" + QByteArray::number(c) +
+           n + "-" + QByteArray::number(c % TAKES) +
            ".wav\"/><Path Value=\"/Users/me/Music/"
            "Song Project/Samples/Recorded/" +
-           n + "-" + QByteArray::number(c) +
+           n + "-" + QByteArray::number(c % TAKES) +
            ".wav\"/><Type Value=\"1\"/><OriginalFileSize Value=\"1234567\"/></FileRef>"
            "<LastModDate Value=\"1700000000\"/></SampleRef><WarpMarkers><WarpMarker Id=\"0\" "
            "SecTime=\"0\" BeatTime=\"0\"/><WarpMarker Id=\"1\" SecTime=\"4\" BeatTime=\"8\"/>"
@@ -162,10 +164,15 @@ bool generate(const QString& folder, int count, qint64& als_xml_bytes) {
   return true;
 }
 
-qint64 peak_child_kb() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return usage.ru_maxrss;
+// The peak resident memory of a running process (Linux's VmHWM), in KB; 0 when unknown. A child's
+// own figure: the rusage of children counts the parent's pages that a child held between its fork
+// and its exec.
+qint64 peak_memory_kb(std::int64_t pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+  return 0;
 }
 
 int run(const QStringList& args) {
@@ -197,21 +204,29 @@ int run(const QStringList& args) {
   // The analysis process's peak memory on one set of 50 MB of XML, in a process of its own.
   QTemporaryDir scratch;
   const QString large = scratch.filePath("Large.als");
-  const QByteArray large_xml = set_xml(800, 80, 40);
-  test::write_file(large, test::gzip(large_xml));
+  qsizetype large_bytes = 0;
+  {
+    const QByteArray large_xml = set_xml(1100, 80, 40);
+    large_bytes = large_xml.size();
+    test::write_file(large, test::gzip(large_xml));
+  }
   QElapsedTimer timer;
   {
     IsolatedAudioAnalyzer analyzer;
+    // The process's start is not part of the read.
+    analyzer.read_contents(scratch.filePath("none.rpp"), [] { return false; });
+    const qint64 idle_kb = peak_memory_kb(analyzer.process_id().value_or(0));
     timer.start();
     const auto contents = analyzer.read_contents(large, [] { return false; });
     const qint64 ms = timer.elapsed();
+    const qint64 peak_kb = peak_memory_kb(analyzer.process_id().value_or(0));
     analyzer.stop();
     std::printf(
         "large set: %.1f MB of XML read in %lld ms (%s, %zu samples); peak memory of the "
-        "analysis process %.1f MB\n",
-        large_xml.size() / 1e6, static_cast<long long>(ms),
+        "analysis process %.1f MB (%.1f MB before the read)\n",
+        large_bytes / 1e6, static_cast<long long>(ms),
         contents && contents->status == ContentsStatus::read ? "read" : "NOT read",
-        contents ? contents->samples.size() : 0, peak_child_kb() / 1024.0);
+        contents ? contents->samples.size() : 0, peak_kb / 1024.0, idle_kb / 1024.0);
   }
 
   const ScratchHome home;
@@ -234,7 +249,6 @@ int run(const QStringList& args) {
     std::printf("%s: %d files read in %.2f s (%.1f projects/s)\n", pass, worker.files_read(),
                 seconds, seconds > 0 ? worker.files_read() / seconds : 0.0);
   }
-  std::printf("peak memory of any analysis process: %.1f MB\n", peak_child_kb() / 1024.0);
   return 0;
 }
 

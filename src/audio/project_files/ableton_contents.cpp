@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -91,8 +92,18 @@ constexpr Name NAMES[] = {
     {"FloatEvent", Tag::float_event},
 };
 
+// Names grouped by length, so that most elements are told apart by their length alone.
+constexpr std::size_t LONGEST_NAME = 24;
+
 Tag tag_of(std::string_view name) {
-  for (const Name& entry : NAMES)
+  static const auto by_length = [] {
+    std::array<std::vector<Name>, LONGEST_NAME + 1> table;
+    for (const Name& entry : NAMES)
+      table[entry.text.size()].push_back(entry);
+    return table;
+  }();
+  if (name.size() > LONGEST_NAME) return Tag::other;
+  for (const Name& entry : by_length[name.size()])
     if (entry.text == name) return entry.tag;
   return Tag::other;
 }

@@ -57,15 +57,23 @@ void ProjectContents::add_plugin(const QString& name, const QString& vendor,
   const QString trimmed = bounded(name.trimmed());
   if (trimmed.isEmpty()) return;
   const QString trimmed_vendor = bounded(vendor.trimmed());
-  for (ContentsPlugin& plugin : plugins)
-    if (plugin.name == trimmed && plugin.vendor == trimmed_vendor && plugin.format == format) {
-      ++plugin.instances;
-      return;
-    }
+  if (plugin_index.positions.size() != qsizetype(plugins.size())) {
+    plugin_index.positions.clear();
+    for (std::size_t i = 0; i < plugins.size(); ++i)
+      plugin_index.positions.insert(
+          plugins[i].name + QChar(0) + plugins[i].vendor + QChar(0) + plugins[i].format, i);
+  }
+  const QString key = trimmed + QChar(0) + trimmed_vendor + QChar(0) + format;
+  if (const auto found = plugin_index.positions.constFind(key);
+      found != plugin_index.positions.constEnd()) {
+    ++plugins[*found].instances;
+    return;
+  }
   if (plugins.size() >= MAX_CONTENTS_ENTRIES) {
     truncated = true;
     return;
   }
+  plugin_index.positions.insert(key, plugins.size());
   plugins.push_back({trimmed, trimmed_vendor, format, 1});
 }
 
@@ -73,17 +81,22 @@ void ProjectContents::add_sample(const QString& stored_path, std::optional<qint6
   if (stored_path.isEmpty()) return;
   const QString path = bounded(stored_path);
   if (size && *size < 0) size.reset();
-  // Sets refer to the same file from many clips: the last few entries catch nearly every repeat
-  // before the whole list is searched.
-  for (auto it = samples.rbegin(); it != samples.rend(); ++it)
-    if (it->stored_path == path) {
-      if (!it->size) it->size = size;
-      return;
-    }
+  if (sample_index.positions.size() != qsizetype(samples.size())) {
+    sample_index.positions.clear();
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      sample_index.positions.insert(samples[i].stored_path, i);
+  }
+  if (const auto found = sample_index.positions.constFind(path);
+      found != sample_index.positions.constEnd()) {
+    ContentsSample& sample = samples[*found];
+    if (!sample.size) sample.size = size;
+    return;
+  }
   if (samples.size() >= MAX_CONTENTS_ENTRIES) {
     truncated = true;
     return;
   }
+  sample_index.positions.insert(path, samples.size());
   samples.push_back({path, size});
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -31,6 +32,13 @@ struct TimeSignature {
   int denominator = 4;
   bool operator==(const TimeSignature&) const = default;
   QString text() const;  // "4/4"
+};
+
+// Where each entry of a list stands, for adding without searching the list: a lookup aid, not
+// content, so any two compare equal. Rebuilt whenever it does not cover its list.
+struct ContentsIndex {
+  QHash<QString, std::size_t> positions;
+  bool operator==(const ContentsIndex&) const { return true; }
 };
 
 enum class ContentsStatus {
@@ -63,6 +71,8 @@ struct ProjectContents {
   std::vector<ContentsSample> samples;
   // True when the lists were cut at MAX_CONTENTS_ENTRIES (or to fit one reply).
   bool truncated = false;
+  ContentsIndex plugin_index;
+  ContentsIndex sample_index;
 
   bool operator==(const ProjectContents&) const = default;
 
