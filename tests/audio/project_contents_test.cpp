@@ -19,6 +19,22 @@
 #include "audio/project_files/stated_values.h"
 
 namespace tracknook {
+
+// Readable failures: the record's main fields and its lists.
+void PrintTo(const ProjectContents& c, std::ostream* os) {
+  *os << "{" << c.version.toStdString() << "; tempo " << c.tempo.value_or(-1)
+      << (c.tempo_automated ? " automated" : "") << "; "
+      << (c.time_signature ? c.time_signature->text().toStdString() : "-") << "; length "
+      << c.length_beats.value_or(-1) << " beats " << c.length_seconds.value_or(-1) << " s; plugins";
+  for (const ContentsPlugin& p : c.plugins)
+    *os << " [" << p.name.toStdString() << "|" << p.vendor.toStdString() << "|"
+        << p.format.toStdString() << "|" << p.instances << "]";
+  *os << "; samples";
+  for (const ContentsSample& s : c.samples)
+    *os << " [" << s.stored_path.toStdString() << "|" << s.size.value_or(-1) << "]";
+  *os << "}";
+}
+
 namespace {
 
 const QString FIXTURES = QStringLiteral(TRACKNOOK_SOURCE_DIR "/tests/fixtures/project_contents");
@@ -57,6 +73,8 @@ QByteArray arranged_clip(const QByteArray& end) {
 QByteArray live11_set() {
   QByteArray tracks = "<MidiTrack><DeviceChain>";
   tracks += plugin_device(vst3("Pro-Q 3")) + plugin_device(vst3("Pro-Q 3"));
+  tracks += plugin_device(
+      "<Vst3PluginInfo><Name Value=\"Diva\"/><VendorString Value=\"u-he\"/></Vst3PluginInfo>");
   tracks += plugin_device(
       "<VstPluginInfo><Path Value=\"C:/VST/Serum_x64.dll\"/><PlugName Value=\"Serum_x64\"/>"
       "</VstPluginInfo>");
@@ -124,6 +142,7 @@ ProjectContents live11_expected() {
   c.length_beats = 64;
   c.length_seconds = 32;
   c.plugins = {{"Pro-Q 3", "", "VST3", 2},
+               {"Diva", "u-he", "VST3", 1},
                {"Serum_x64", "", "VST", 1},
                {"ValhallaRoom", "Valhalla DSP", "AU", 1}};
   c.samples = {{"/Users/me/Set Project/Samples/kick.wav", 12345}};

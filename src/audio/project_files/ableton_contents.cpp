@@ -73,6 +73,8 @@ constexpr Name NAMES[] = {
     {"Name", Tag::name},
     {"Manufacturer", Tag::manufacturer},
     {"Vendor", Tag::manufacturer},
+    {"VendorString", Tag::manufacturer},
+    {"ManufacturerName", Tag::manufacturer},
     {"SampleRef", Tag::sample_ref},
     {"FileRef", Tag::file_ref},
     {"Path", Tag::path},
