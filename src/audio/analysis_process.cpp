@@ -259,8 +259,18 @@ std::optional<StatedValues> IsolatedAudioAnalyzer::read_project_file(
 
 std::optional<ProjectContents> IsolatedAudioAnalyzer::read_contents(
     const QString& project_path, const std::function<bool()>& interrupted) {
+  send_contents_request(project_path);
+  return take_contents(project_path, interrupted);
+}
+
+void IsolatedAudioAnalyzer::send_contents_request(const QString& project_path) {
+  _request_lost = !_send(_encode_contents_request(project_path));
+}
+
+std::optional<ProjectContents> IsolatedAudioAnalyzer::take_contents(
+    const QString& project_path, const std::function<bool()>& interrupted) {
   const std::optional<QByteArray> reply =
-      _exchange(_encode_contents_request(project_path), project_path, interrupted);
+      std::exchange(_request_lost, false) ? QByteArray() : _await(project_path, interrupted);
   if (!reply) return std::nullopt;
   if (auto contents = _decode_contents_reply(*reply)) return contents;
   ProjectContents failed;
@@ -270,15 +280,24 @@ std::optional<ProjectContents> IsolatedAudioAnalyzer::read_contents(
 
 std::optional<QByteArray> IsolatedAudioAnalyzer::_exchange(
     const QByteArray& request, const QString& path, const std::function<bool()>& interrupted) {
+  if (!_send(request)) return QByteArray();
+  return _await(path, interrupted);
+}
+
+bool IsolatedAudioAnalyzer::_send(const QByteArray& request) {
   if (!_process || !_process->is_alive()) {
     stop();
     _start();
   }
   if (!write_bytes(_command_pipe, request)) {
     stop();
-    return QByteArray();
+    return false;
   }
+  return true;
+}
 
+std::optional<QByteArray> IsolatedAudioAnalyzer::_await(const QString& path,
+                                                        const std::function<bool()>& interrupted) {
   // Bytes of the reply read so far: a reply may arrive in pieces, and each wait stays short so
   // that a stop request or the child's death is noticed within about 0.11 seconds.
   QByteArray received;

@@ -51,6 +51,12 @@ class IsolatedAudioAnalyzer {
   // when the process cannot be started.
   std::optional<ProjectContents> read_contents(const QString& project_path,
                                                const std::function<bool()>& interrupted);
+  // read_contents in two halves, so that the caller can work while the process reads: the request
+  // goes out at once, and take_contents waits for its reply as read_contents does. One request may
+  // be outstanding at a time. send_contents_request throws when the process cannot be started.
+  void send_contents_request(const QString& project_path);
+  std::optional<ProjectContents> take_contents(const QString& project_path,
+                                               const std::function<bool()>& interrupted);
   // Ends the process, if any, and releases everything; harmless at any time, any number of times.
   void stop();
 
@@ -67,8 +73,14 @@ class IsolatedAudioAnalyzer {
   // when the reply could not be had.
   std::optional<QByteArray> _exchange(const QByteArray& request, const QString& path,
                                       const std::function<bool()>& interrupted);
+  // Starts the process when there is none and writes the request; false (the process stopped)
+  // when the request could not be written.
+  bool _send(const QByteArray& request);
+  // Waits for the reply to the request sent last, as _exchange does.
+  std::optional<QByteArray> _await(const QString& path, const std::function<bool()>& interrupted);
 
   std::optional<ChildProcess> _process;
+  bool _request_lost = false;  // the last contents request could not be written
   PipeEnd _command_pipe;
   PipeEnd _result_pipe;
   const QString _process_target;

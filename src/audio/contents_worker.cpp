@@ -99,27 +99,43 @@ void ContentsWorker::run() {
       const std::optional<ContentsFileStamp> stamp = contents_file_stamp(candidate.path);
       if (stamp && stamp != candidate.read_stamp) changed.push_back({candidate.path, *stamp});
     }
-    IsolatedAudioAnalyzer analyzer(_analysis_program, _deadline);
-    const auto interrupted = [this] { return isInterruptionRequested(); };
+    const int total = static_cast<int>(changed.size());
     int done = 0;
-    for (const Changed& project : changed) {
-      if (isInterruptionRequested()) break;
-      // Formats without a reader are recorded as such without troubling the process.
-      ProjectContents contents;
-      if (has_contents_reader(project.path)) {
-        std::optional<ProjectContents> read = analyzer.read_contents(project.path, interrupted);
-        if (!read) break;
-        contents = std::move(*read);
-        ++_files_read;
-        if (contents.status == ContentsStatus::failed) ++failed;
-      } else {
-        contents.status = ContentsStatus::unsupported;
-        contents.plugins_readable = false;
-      }
+    const auto write = [&](const Changed& project, const ProjectContents& contents) {
       const ContentsRow row = contents_row(project.path, contents, project.stamp,
                                            QDateTime::currentMSecsSinceEpoch() / 1000.0);
       open_db(db_path, [&](Connection& conn) { write_project_contents(conn, row); });
-      Q_EMIT contents_progress(++done, static_cast<int>(changed.size()));
+      Q_EMIT contents_progress(++done, total);
+    };
+    // Formats without a reader are recorded as such without troubling the process.
+    std::vector<const Changed*> readable;
+    for (const Changed& project : changed) {
+      if (has_contents_reader(project.path)) {
+        readable.push_back(&project);
+        continue;
+      }
+      if (isInterruptionRequested()) break;
+      ProjectContents unsupported;
+      unsupported.status = ContentsStatus::unsupported;
+      unsupported.plugins_readable = false;
+      write(project, unsupported);
+    }
+    // The next project's request goes out before this one is written, so that the process reads
+    // while the catalogue is written.
+    IsolatedAudioAnalyzer analyzer(_analysis_program, _deadline);
+    const auto interrupted = [this] { return isInterruptionRequested(); };
+    if (!readable.empty() && !isInterruptionRequested())
+      analyzer.send_contents_request(readable.front()->path);
+    for (std::size_t i = 0; i < readable.size(); ++i) {
+      if (isInterruptionRequested()) break;
+      std::optional<ProjectContents> contents =
+          analyzer.take_contents(readable[i]->path, interrupted);
+      if (!contents) break;
+      ++_files_read;
+      if (contents->status == ContentsStatus::failed) ++failed;
+      if (i + 1 < readable.size() && !isInterruptionRequested())
+        analyzer.send_contents_request(readable[i + 1]->path);
+      write(*readable[i], *contents);
     }
   } catch (const std::exception& error) {
     print_failure_line("[!] Project Contents Error: ", error.what());

@@ -103,23 +103,31 @@ TEST_F(ContentsWorkerTest, ReadsChangedProjectsOnceAndAgainWhenTheyChange) {
   EXPECT_EQ(run_worker(), 2);
 }
 
+// Interrupted after the first project written (the Bitwig one, recorded without the process)
+// and after the second (the first read, while the next request is already with the process).
 TEST_F(ContentsWorkerTest, AnInterruptedRunStopsAfterTheProjectItIsOn) {
-  ContentsWorker worker(db, CHILD);
-  // Runs on the worker's thread, as the window's request would arrive between two projects.
-  QObject::connect(
-      &worker, &ContentsWorker::contents_progress, &worker, [&] { worker.requestInterruption(); },
-      Qt::DirectConnection);
-  testing::internal::CaptureStdout();
-  worker.start();
-  worker.wait();
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(worker.files_read(), 1);
-  const int written = open_db(db, [](Connection& c) {
-    SQLite::Statement q = c.prepare("SELECT COUNT(*) FROM project_contents");
-    q.executeStep();
-    return q.getColumn(0).getInt();
-  });
-  EXPECT_EQ(written, 1);
+  for (const int stop_after : {1, 2}) {
+    open_db(db, [](Connection& c) { c.exec("DELETE FROM project_contents"); });
+    ContentsWorker worker(db, CHILD);
+    // Runs on the worker's thread, as the window's request would arrive between two projects.
+    QObject::connect(
+        &worker, &ContentsWorker::contents_progress, &worker,
+        [&](int current, int) {
+          if (current == stop_after) worker.requestInterruption();
+        },
+        Qt::DirectConnection);
+    testing::internal::CaptureStdout();
+    worker.start();
+    worker.wait();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(worker.files_read(), stop_after - 1);
+    const int written = open_db(db, [](Connection& c) {
+      SQLite::Statement q = c.prepare("SELECT COUNT(*) FROM project_contents");
+      q.executeStep();
+      return q.getColumn(0).getInt();
+    });
+    EXPECT_EQ(written, stop_after);
+  }
 }
 
 TEST(ContentsWorkerPaths, ResolvesStoredSamplePaths) {
