@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <exception>
 
 #include "audio/analysis_process.h"
@@ -10,6 +11,7 @@
 #include "audio/project_files/read_contents.h"
 #include "core/database/connection.h"
 #include "core/status_line.h"
+#include "core/version.h"
 
 namespace tracknook {
 namespace {
@@ -44,6 +46,9 @@ std::optional<ContentsFileStamp> contents_file_stamp(const QString& project_path
 
 QString resolve_sample_path(const QString& project_path, const QString& stored_path) {
   if (stored_path.startsWith(u'%')) return {};
+  // A drive or share path written on Windows names no file on another system.
+  static const QRegularExpression windows_absolute(QStringLiteral(R"(^([A-Za-z]:[\\/]|\\\\))"));
+  if (!IS_WINDOWS && windows_absolute.match(stored_path).hasMatch()) return {};
   if (QDir::isAbsolutePath(stored_path)) return QDir::cleanPath(stored_path);
   const QString base = is_package(project_path) ? project_path : QFileInfo(project_path).path();
   return QDir::cleanPath(base + u'/' + stored_path);

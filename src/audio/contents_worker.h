@@ -47,7 +47,8 @@ class ContentsWorker : public QThread {
 std::optional<ContentsFileStamp> contents_file_stamp(const QString& project_path);
 
 // Where a stored sample path points on this system: relative paths from the project's folder (the
-// package for Logic); empty for paths with a DAW's placeholder ("%FLStudioUserData%\...").
+// package for Logic); empty for paths with a DAW's placeholder ("%FLStudioUserData%\...") and, on
+// other systems, for Windows drive and share paths.
 QString resolve_sample_path(const QString& project_path, const QString& stored_path);
 
 // The catalogue's row for contents read from the project.

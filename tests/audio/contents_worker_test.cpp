@@ -137,6 +137,9 @@ TEST(ContentsWorkerPaths, ResolvesStoredSamplePaths) {
             "/m/Tune.logicx/Audio Files/a.wav");
   EXPECT_EQ(resolve_sample_path("/m/Beat.flp", "/abs/kick.wav"), "/abs/kick.wav");
   EXPECT_EQ(resolve_sample_path("/m/Beat.flp", "%FLStudioUserData%\\kick.wav"), "");
+  EXPECT_EQ(resolve_sample_path("/m/Beat.flp", "C:\\Samples\\kick.wav"), "");
+  EXPECT_EQ(resolve_sample_path("/m/Song.als", "E:/Library/kick.aif"), "");
+  EXPECT_EQ(resolve_sample_path("/m/Song.als", "\\\\nas\\share\\kick.aif"), "");
 }
 
 }  // namespace
