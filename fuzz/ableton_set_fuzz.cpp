@@ -1,6 +1,6 @@
 // The tempo a project file states: any input gives a tempo, none, or ProjectFileError.
-#include "audio/ableton_set.h"
-#include "audio/stated_values.h"
+#include "audio/project_files/ableton_set.h"
+#include "audio/project_files/project_file_error.h"
 #include "fuzz_input.h"
 
 using namespace tracknook;

@@ -1,6 +1,6 @@
 // The tempo a project file states: any input gives a tempo, none, or ProjectFileError.
-#include "audio/flp_tempo.h"
-#include "audio/stated_values.h"
+#include "audio/project_files/flp_tempo.h"
+#include "audio/project_files/project_file_error.h"
 #include "fuzz_input.h"
 
 using namespace tracknook;

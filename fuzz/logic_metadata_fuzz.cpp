@@ -1,7 +1,7 @@
 // The tempo and key a Logic project's property list states: any input gives values, none, or
 // ProjectFileError, and a stated key is always in the catalogue's notation.
-#include "audio/logic_metadata.h"
-#include "audio/stated_values.h"
+#include "audio/project_files/logic_metadata.h"
+#include "audio/project_files/project_file_error.h"
 #include "fuzz_input.h"
 
 using namespace tracknook;

@@ -14,6 +14,8 @@ constexpr char STOP_TAG = 'S';
 constexpr char REPLY_TAG = 'R';
 constexpr char PROJECT_REQUEST_TAG = 'F';
 constexpr char STATED_REPLY_TAG = 'V';
+constexpr char CONTENTS_REQUEST_TAG = 'C';
+constexpr char CONTENTS_REPLY_TAG = 'N';
 constexpr qsizetype LENGTH_SIZE = 4;
 
 const AnalysisResult FAILED_ANALYSIS{ANALYSIS_ERROR, ANALYSIS_ERROR};
@@ -144,6 +146,39 @@ std::optional<StatedValues> _decode_stated_reply(const QByteArray& payload) {
   return values;
 }
 
+QByteArray _encode_contents_request(const QString& project_path) {
+  return frame(QByteArray(1, CONTENTS_REQUEST_TAG) + project_path.toUtf8());
+}
+
+QByteArray _encode_contents_reply(const ProjectContents& contents) {
+  QByteArray payload = QByteArray(1, CONTENTS_REPLY_TAG) + encode_contents(contents);
+  if (payload.size() <= qsizetype(MAX_FRAME_SIZE)) return frame(payload);
+  // Lists too long for one frame lose their tail, halving until they fit.
+  ProjectContents cut = contents;
+  cut.truncated = true;
+  while (payload.size() > qsizetype(MAX_FRAME_SIZE)) {
+    if (cut.samples.size() > cut.plugins.size() || cut.plugins.empty())
+      cut.samples.resize(cut.samples.size() / 2);
+    else
+      cut.plugins.resize(cut.plugins.size() / 2);
+    if (cut.samples.empty() && cut.plugins.empty()) {
+      cut.title.clear();
+      cut.notes.clear();
+    }
+    payload = QByteArray(1, CONTENTS_REPLY_TAG) + encode_contents(cut);
+  }
+  return frame(payload);
+}
+
+std::optional<QString> _decode_contents_request(const QByteArray& payload) {
+  return tagged_path(payload, CONTENTS_REQUEST_TAG);
+}
+
+std::optional<ProjectContents> _decode_contents_reply(const QByteArray& payload) {
+  if (payload.isEmpty() || payload.front() != CONTENTS_REPLY_TAG) return std::nullopt;
+  return decode_contents(QByteArrayView(payload).sliced(1));
+}
+
 std::optional<QString> _decode_request(const QByteArray& payload) {
   return tagged_path(payload, REQUEST_TAG);
 }
@@ -165,12 +200,17 @@ FrameStatus _take_frame(QByteArray& buffer, QByteArray& payload) {
 }
 
 void _analysis_process_main(PipeEnd command_pipe, PipeEnd result_pipe, AnalyzeFunction analyze,
-                            ProjectReadFunction read_project) {
+                            ProjectReadFunction read_project, ContentsReadFunction read_contents) {
   // The loop ends at the stop marker, at the end of the command stream, on a request it cannot
   // read, or when the reply cannot be written; the pipe ends close as the parameters go.
   while (const auto payload = read_frame(command_pipe)) {
     if (const auto project = _decode_project_request(*payload)) {
       if (!write_bytes(result_pipe, _encode_stated_reply(read_project(*project)))) break;
+      continue;
+    }
+    if (const auto project = _decode_contents_request(*payload)) {
+      _renew_cpu_budget();
+      if (!write_bytes(result_pipe, _encode_contents_reply(read_contents(*project)))) break;
       continue;
     }
     const auto path = _decode_request(*payload);
@@ -217,17 +257,47 @@ std::optional<StatedValues> IsolatedAudioAnalyzer::read_project_file(
   return _decode_stated_reply(*reply).value_or(StatedValues{});
 }
 
+std::optional<ProjectContents> IsolatedAudioAnalyzer::read_contents(
+    const QString& project_path, const std::function<bool()>& interrupted) {
+  send_contents_request(project_path);
+  return take_contents(project_path, interrupted);
+}
+
+void IsolatedAudioAnalyzer::send_contents_request(const QString& project_path) {
+  _request_lost = !_send(_encode_contents_request(project_path));
+}
+
+std::optional<ProjectContents> IsolatedAudioAnalyzer::take_contents(
+    const QString& project_path, const std::function<bool()>& interrupted) {
+  const std::optional<QByteArray> reply =
+      std::exchange(_request_lost, false) ? QByteArray() : _await(project_path, interrupted);
+  if (!reply) return std::nullopt;
+  if (auto contents = _decode_contents_reply(*reply)) return contents;
+  ProjectContents failed;
+  failed.status = ContentsStatus::failed;
+  return failed;
+}
+
 std::optional<QByteArray> IsolatedAudioAnalyzer::_exchange(
     const QByteArray& request, const QString& path, const std::function<bool()>& interrupted) {
+  if (!_send(request)) return QByteArray();
+  return _await(path, interrupted);
+}
+
+bool IsolatedAudioAnalyzer::_send(const QByteArray& request) {
   if (!_process || !_process->is_alive()) {
     stop();
     _start();
   }
   if (!write_bytes(_command_pipe, request)) {
     stop();
-    return QByteArray();
+    return false;
   }
+  return true;
+}
 
+std::optional<QByteArray> IsolatedAudioAnalyzer::_await(const QString& path,
+                                                        const std::function<bool()>& interrupted) {
   // Bytes of the reply read so far: a reply may arrive in pieces, and each wait stays short so
   // that a stop request or the child's death is noticed within about 0.11 seconds.
   QByteArray received;
@@ -239,7 +309,7 @@ std::optional<QByteArray> IsolatedAudioAnalyzer::_exchange(
     }
     const PipeWait wait = _wait_readable(_result_pipe, READ_WAIT);
     if (wait == PipeWait::readable) {
-      char chunk[4096];
+      char chunk[64 * 1024];
       const std::ptrdiff_t count = _read_some(_result_pipe, chunk, sizeof chunk);
       if (count <= 0) {
         _report_unexpected_end(path);
@@ -277,7 +347,8 @@ std::optional<QByteArray> IsolatedAudioAnalyzer::_exchange(
       stop();
       return QByteArray();
     }
-    std::this_thread::sleep_for(POLL_PAUSE);
+    // A reply that is still arriving is read on at once; only an idle pipe is waited on.
+    if (wait != PipeWait::readable) std::this_thread::sleep_for(POLL_PAUSE);
   }
 }
 

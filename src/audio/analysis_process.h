@@ -21,7 +21,8 @@ namespace tracknook {
 // returns.
 void _analysis_process_main(PipeEnd command_pipe, PipeEnd result_pipe,
                             AnalyzeFunction analyze = analyze_audio,
-                            ProjectReadFunction read_project = read_stated_values_reporting);
+                            ProjectReadFunction read_project = read_stated_values_reporting,
+                            ContentsReadFunction read_contents = read_project_contents_reporting);
 
 // The parent's owner of one analysis process and its two pipes.
 class IsolatedAudioAnalyzer {
@@ -44,6 +45,18 @@ class IsolatedAudioAnalyzer {
   // answered true while waiting. Throws when the process cannot be started.
   std::optional<StatedValues> read_project_file(const QString& project_path,
                                                 const std::function<bool()>& interrupted);
+  // What the project file holds, read in the analysis process: the status `failed` when the file
+  // could not be read or the process died or timed out reading it (that project only; the next
+  // request starts a new process); none when `interrupted` answered true while waiting. Throws
+  // when the process cannot be started.
+  std::optional<ProjectContents> read_contents(const QString& project_path,
+                                               const std::function<bool()>& interrupted);
+  // read_contents in two halves, so that the caller can work while the process reads: the request
+  // goes out at once, and take_contents waits for its reply as read_contents does. One request may
+  // be outstanding at a time. send_contents_request throws when the process cannot be started.
+  void send_contents_request(const QString& project_path);
+  std::optional<ProjectContents> take_contents(const QString& project_path,
+                                               const std::function<bool()>& interrupted);
   // Ends the process, if any, and releases everything; harmless at any time, any number of times.
   void stop();
 
@@ -63,8 +76,14 @@ class IsolatedAudioAnalyzer {
   // when the reply could not be had.
   std::optional<QByteArray> _exchange(const QByteArray& request, const QString& path,
                                       const std::function<bool()>& interrupted);
+  // Starts the process when there is none and writes the request; false (the process stopped)
+  // when the request could not be written.
+  bool _send(const QByteArray& request);
+  // Waits for the reply to the request sent last, as _exchange does.
+  std::optional<QByteArray> _await(const QString& path, const std::function<bool()>& interrupted);
 
   std::optional<ChildProcess> _process;
+  bool _request_lost = false;  // the last contents request could not be written
   PipeEnd _command_pipe;
   PipeEnd _result_pipe;
   const QString _process_target;
@@ -75,7 +94,8 @@ class IsolatedAudioAnalyzer {
 // Request payloads: 'P' followed by the UTF-8 audio path, 'F' followed by the UTF-8 project path,
 // or the stop marker 'S' alone (no path payload can equal it). Reply payloads: 'R', then two
 // texts, each a 4-byte length and UTF-8 bytes; for a project, 'V' and two such texts, the stated
-// BPM and key, each empty when not stated.
+// BPM and key, each empty when not stated. A contents request is 'C' and the UTF-8 project path;
+// its reply 'N' and the contents' byte form (project_contents.h), its lists cut to fit a frame.
 inline constexpr std::uint32_t MAX_FRAME_SIZE = 1u << 20;
 
 QByteArray _encode_request(const QString& path);
@@ -83,6 +103,11 @@ QByteArray _encode_stop();
 QByteArray _encode_reply(const AnalysisResult& result);
 QByteArray _encode_project_request(const QString& project_path);
 QByteArray _encode_stated_reply(const StatedValues& values);
+QByteArray _encode_contents_request(const QString& project_path);
+QByteArray _encode_contents_reply(const ProjectContents& contents);
+std::optional<QString> _decode_contents_request(const QByteArray& payload);
+// The contents of a contents reply; none when the payload is not exactly such a reply.
+std::optional<ProjectContents> _decode_contents_reply(const QByteArray& payload);
 // The path of a request payload; none for the stop marker or anything that is not a request.
 std::optional<QString> _decode_request(const QByteArray& payload);
 // The path of a project request payload; none for anything else.

@@ -37,7 +37,8 @@ std::optional<AnalysisPipes> analysis_process_pipes(int argc, char** argv) {
 }
 
 int run_analysis_process(int argc, char** argv, AnalyzeFunction analyze,
-                         ProjectReadFunction read_project, SandboxMode sandbox) {
+                         ProjectReadFunction read_project, SandboxMode sandbox,
+                         ContentsReadFunction read_contents) {
   const auto pipes = analysis_process_pipes(argc, argv);
   if (!pipes) {
     std::fprintf(stderr, "%s: malformed analysis-process start\n", argv[0]);
@@ -60,7 +61,7 @@ int run_analysis_process(int argc, char** argv, AnalyzeFunction analyze,
     std::fprintf(stderr, "%s: %s\n", argv[0], qPrintable(missing.join(QStringLiteral("; "))));
   try {
     _analysis_process_main(PipeEnd(pipes->request_read), PipeEnd(pipes->reply_write), analyze,
-                           read_project);
+                           read_project, read_contents);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
     return 1;

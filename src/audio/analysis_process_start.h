@@ -8,7 +8,8 @@
 
 #include "audio/analysis_containment.h"
 #include "audio/audio_engine.h"
-#include "audio/stated_values.h"
+#include "audio/project_files/read_contents.h"
+#include "audio/project_files/stated_values.h"
 
 namespace tracknook {
 
@@ -19,6 +20,7 @@ inline constexpr char ANALYSIS_PROCESS_NAME[] = "TrackNookAudioEngine";
 
 using AnalyzeFunction = AnalysisResult (*)(const QString& file_path);
 using ProjectReadFunction = StatedValues (*)(const QString& project_path);
+using ContentsReadFunction = ProjectContents (*)(const QString& project_path);
 
 struct AnalysisPipes {
   std::intptr_t request_read;  // descriptor (POSIX) or handle value (Windows)
@@ -36,9 +38,10 @@ std::optional<AnalysisPipes> analysis_process_pipes(int argc, char** argv);
 // Runs an analysis-process start: checks the arguments (exit code 2 at once when they are
 // malformed), prepares and contains the process (`sandbox`: whether it also enters the system's
 // sandbox) and runs the request loop with `analyze` until the parent stops it; project files are
-// read with `read_project`. Returns the process's exit code.
+// read with `read_project` and `read_contents`. Returns the process's exit code.
 int run_analysis_process(int argc, char** argv, AnalyzeFunction analyze = analyze_audio,
                          ProjectReadFunction read_project = read_stated_values_reporting,
-                         SandboxMode sandbox = SandboxMode::enter);
+                         SandboxMode sandbox = SandboxMode::enter,
+                         ContentsReadFunction read_contents = read_project_contents_reporting);
 
 }  // namespace tracknook

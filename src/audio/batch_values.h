@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "audio/audio_engine.h"
-#include "audio/stated_values.h"
+#include "audio/project_files/stated_values.h"
 
 namespace tracknook {
 

@@ -176,6 +176,21 @@ const std::vector<DawDefinition> DAW_REGISTRY = {
      "beta_conservative",
      {".", "bounce", "bounces", "export", "exports", "rendered", "renders"},
      true},
+    // Reaper's own backups (.rpp-bak) and undo histories (.rpp-undo) carry extensions of their
+    // own and are never taken for projects; its timestamped backups go into "Backups".
+    {"Reaper",
+     "Reaper",
+     {".rpp"},
+     false,
+     BETA,
+     2,
+     {},
+     {"backups"},
+     {},
+     "beta_conservative",
+     {".", "bounce", "bounces", "export", "exports", "render", "renders", "rendered", "mixdown",
+      "mixdowns"},
+     true},
 };
 
 const QStringList PROJECT_EXTENSIONS = [] {

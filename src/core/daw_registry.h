@@ -1,4 +1,4 @@
-// The six recognised DAW project formats and the rules that go with them.
+// The seven recognised DAW project formats and the rules that go with them.
 #pragma once
 
 #include <QString>

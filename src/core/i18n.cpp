@@ -158,6 +158,9 @@ const QHash<QString, QString> ZH_TRANSLATIONS = {
     {QStringLiteral("The change could not be saved. The catalogue may be busy with a sync or an "
                     "analysis, or the project is no longer in it."),
      QStringLiteral("无法保存更改。数据库可能正忙于同步或分析，或该工程已不在数据库中。")},
+    // What a project's contents say when its file cannot be read, or its DAW's format is closed.
+    {QStringLiteral("not readable for this DAW"), QStringLiteral("此 DAW 的工程无法读取")},
+    {QStringLiteral("could not be read"), QStringLiteral("无法读取")},
 };
 
 QString translate(const QString& text, const QString& language, const QVariantMap& values) {

@@ -1,4 +1,4 @@
-#include "audio/ableton_set.h"
+#include "audio/project_files/ableton_set.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "audio/project_file_fixtures.h"
-#include "audio/stated_values.h"
+#include "audio/project_files/project_file_error.h"
 
 namespace tracknook {
 namespace {

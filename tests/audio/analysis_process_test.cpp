@@ -353,6 +353,73 @@ TEST_F(IsolatedAnalyzerTest, ReadsProjectFilesInTheSameChildAndACrashCostsThatFi
   testing::internal::GetCapturedStdout();
 }
 
+TEST(AnalysisFraming, ContentsRepliesSurviveTheTripAndAreCutToFitAFrame) {
+  ProjectContents contents;
+  contents.version = "REAPER 7.15";
+  contents.tempo = 128;
+  contents.add_plugin("Pro-Q 3", "FabFilter", "VST3");
+  contents.add_sample("Audio/kick.wav", 10);
+  QByteArray stream = _encode_contents_reply(contents);
+  QByteArray payload;
+  ASSERT_EQ(_take_frame(stream, payload), FrameStatus::complete);
+  EXPECT_EQ(_decode_contents_reply(payload), contents);
+  EXPECT_EQ(_decode_stated_reply(payload), std::nullopt);
+  EXPECT_EQ(_decode_contents_reply(payload.left(payload.size() - 1)), std::nullopt);
+
+  stream = _encode_contents_request("/p/Song.rpp");
+  ASSERT_EQ(_take_frame(stream, payload), FrameStatus::complete);
+  EXPECT_EQ(_decode_contents_request(payload), "/p/Song.rpp");
+  EXPECT_EQ(_decode_project_request(payload), std::nullopt);
+
+  // Thousands of long paths do not fit one frame: the reply keeps what fits and says so.
+  ProjectContents huge;
+  for (int i = 0; i < 4000; ++i)
+    huge.add_sample(QString(1000, u'x') + QString::number(i));
+  stream = _encode_contents_reply(huge);
+  ASSERT_EQ(_take_frame(stream, payload), FrameStatus::complete);
+  const auto cut = _decode_contents_reply(payload);
+  ASSERT_TRUE(cut);
+  EXPECT_TRUE(cut->truncated);
+  EXPECT_GT(cut->samples.size(), 100u);
+  EXPECT_EQ(cut->samples.front(), huge.samples.front());
+}
+
+TEST_F(IsolatedAnalyzerTest, ReadsContentsInTheChildAndABadProjectCostsThatProjectOnly) {
+  QTemporaryDir dir;
+  const QString good = dir.filePath("Mix.rpp");
+  const QByteArray project =
+      "<REAPER_PROJECT 0.1 \"7.0/win64\" 1\n TEMPO 100 4 4\n"
+      " <TRACK\n  <FXCHAIN\n   <VST \"VST3: EQ (Maker)\" eq.vst3\n   >\n"
+      "  >\n >\n>\n";
+  ASSERT_TRUE(test::write_file(good, project));
+  ASSERT_TRUE(test::write_file(dir.filePath("Corrupt.als"), "\x1f\x8b not really gzip"));
+  ASSERT_TRUE(test::write_file(dir.filePath("segv.rpp"), project));
+  ASSERT_TRUE(test::write_file(dir.filePath("hang.rpp"), project));
+  IsolatedAudioAnalyzer quick(CHILD, std::chrono::milliseconds(500));
+
+  testing::internal::CaptureStdout();
+  const auto read = quick.read_contents(good, never);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->status, ContentsStatus::read);
+  EXPECT_EQ(read->tempo, 100);
+  EXPECT_EQ(read->plugins, (std::vector<ContentsPlugin>{{"EQ", "Maker", "VST3", 1}}));
+  const auto child = quick.process_id();
+  EXPECT_EQ(quick.read_contents(dir.filePath("Corrupt.als"), never)->status,
+            ContentsStatus::failed);
+  EXPECT_EQ(quick.process_id(), child) << "a corrupt file costs no process";
+  for (const char* name : {"segv.rpp", "hang.rpp"}) {
+    EXPECT_EQ(quick.read_contents(dir.filePath(name), never)->status, ContentsStatus::failed)
+        << name;
+    EXPECT_EQ(quick.read_contents(good, never)->status, ContentsStatus::read) << "after " << name;
+  }
+  EXPECT_EQ(quick.read_contents(dir.filePath("Song.bwproject"), never)->status,
+            ContentsStatus::unsupported);
+  EXPECT_EQ(quick.read_contents(good, [] { return true; }), std::nullopt);
+  EXPECT_EQ(quick.process_id(), std::nullopt);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("[!] Project File Error: "), std::string::npos) << printed;
+}
+
 AnalysisResult echo_name(const QString& path) {
   return {QStringLiteral("90"), path};
 }
@@ -361,16 +428,23 @@ StatedValues state_name(const QString& path) {
   return {QStringLiteral("100"), path};
 }
 
+ProjectContents contents_named(const QString& path) {
+  ProjectContents contents;
+  contents.title = path;
+  return contents;
+}
+
 TEST(AnalysisProcessMain, AnswersInOrderAndClosesBothEndsAtTheStopMarker) {
   int command[2], result[2];
   ASSERT_EQ(::pipe(command), 0);
   ASSERT_EQ(::pipe(result), 0);
   std::thread child(_analysis_process_main, PipeEnd(command[0]), PipeEnd(result[1]), echo_name,
-                    state_name);
+                    state_name, contents_named);
   PipeEnd to_child(command[1]);
   PipeEnd from_child(result[0]);
   const QByteArray requests = _encode_request("a") + _encode_project_request("p.als") +
-                              _encode_request("b") + _encode_stop() + _encode_request("never read");
+                              _encode_contents_request("c.rpp") + _encode_request("b") +
+                              _encode_stop() + _encode_request("never read");
   ASSERT_TRUE(_write_all(to_child, requests.constData(), requests.size()));
   child.join();
 
@@ -379,6 +453,7 @@ TEST(AnalysisProcessMain, AnswersInOrderAndClosesBothEndsAtTheStopMarker) {
   for (std::ptrdiff_t count; (count = _read_some(from_child, chunk, sizeof chunk)) > 0;)
     replies.append(chunk, count);  // ends at the end of the stream: the loop closed its end
   EXPECT_EQ(replies, _encode_reply({"90", "a"}) + _encode_stated_reply({"100", "p.als"}) +
+                         _encode_contents_reply(contents_named("c.rpp")) +
                          _encode_reply({"90", "b"}));
   // The loop's read end is closed too: writing now fails instead of raising SIGPIPE.
   EXPECT_FALSE(_write_all(to_child, "x", 1));

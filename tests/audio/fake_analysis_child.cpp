@@ -174,6 +174,14 @@ tracknook::StatedValues fake_read_project(const QString& path) {
   return tracknook::read_stated_values_reporting(path);
 }
 
+// Contents requests crash or hang on the same marked names as audio.
+tracknook::ProjectContents fake_read_contents(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  if (name.contains(QLatin1String("segv"))) ::raise(SIGSEGV);
+  if (name.contains(QLatin1String("hang"))) hang();
+  return tracknook::read_project_contents_reporting(path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,5 +190,6 @@ int main(int argc, char** argv) {
 #else
   const auto sandbox = tracknook::SandboxMode::skip;
 #endif
-  return tracknook::run_analysis_process(argc, argv, fake_analyze, fake_read_project, sandbox);
+  return tracknook::run_analysis_process(argc, argv, fake_analyze, fake_read_project, sandbox,
+                                         fake_read_contents);
 }

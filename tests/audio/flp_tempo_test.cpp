@@ -1,11 +1,11 @@
-#include "audio/flp_tempo.h"
+#include "audio/project_files/flp_tempo.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 #include "audio/project_file_fixtures.h"
-#include "audio/stated_values.h"
+#include "audio/project_files/stated_notation.h"
 
 namespace tracknook {
 namespace {

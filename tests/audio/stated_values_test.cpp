@@ -1,4 +1,4 @@
-#include "audio/stated_values.h"
+#include "audio/project_files/stated_values.h"
 
 #include <gtest/gtest.h>
 

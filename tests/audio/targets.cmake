@@ -7,7 +7,8 @@ add_executable(sandboxed_analysis_child audio/fake_analysis_child.cpp)
 target_link_libraries(sandboxed_analysis_child PRIVATE tracknook_audio)
 target_compile_definitions(sandboxed_analysis_child PRIVATE FAKE_CHILD_SANDBOXED=1)
 
-foreach(test audio_analysis_process_test audio_analyze_worker_test audio_analysis_containment_test)
+foreach(test audio_analysis_process_test audio_analyze_worker_test audio_analysis_containment_test
+        audio_contents_worker_test)
   if(TARGET ${test})
     add_dependencies(${test} fake_analysis_child sandboxed_analysis_child)
     target_compile_definitions(${test} PRIVATE
@@ -18,7 +19,8 @@ endforeach()
 
 # The project-file readers' tests write their fixtures with the libraries the readers use.
 foreach(test audio_ableton_set_test audio_flp_tempo_test audio_logic_metadata_test
-        audio_stated_values_test audio_analysis_process_test audio_analyze_worker_test)
+        audio_stated_values_test audio_analysis_process_test audio_analyze_worker_test
+        audio_project_contents_test audio_contents_worker_test)
   if(TARGET ${test})
     target_link_libraries(${test} PRIVATE ZLIB::ZLIB PkgConfig::PLIST)
   endif()

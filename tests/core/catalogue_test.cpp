@@ -62,7 +62,8 @@ TEST_F(CatalogueLocation, FirstRunCreatesTheDefaultCatalogue) {
             QStringList({"analysis_history", "analysis_history_project", "app_preferences",
                          "departed_projects", "departed_projects_name", "departed_projects_time",
                          "idx_projects_favorite", "idx_projects_mtime", "idx_projects_tag",
-                         "option_labels", "projects", "scan_paths"}));
+                         "option_labels", "project_contents", "project_plugins",
+                         "project_plugins_name", "project_samples", "projects", "scan_paths"}));
 }
 
 TEST_F(CatalogueLocation, ImportsAnOlderEditionOnceAndLeavesItAlone) {

@@ -26,6 +26,9 @@ TEST(DawRegistry, RecognisesItemsByExtensionAndForm) {
       {"._Song.als", false, "Ableton"},
       {"Song.wav", false, nullptr},
       {"Song", false, nullptr},
+      {"Song.RPP", false, "Reaper"},
+      {"Song.rpp-bak", false, nullptr},
+      {"Song.rpp-undo", false, nullptr},
   };
   for (const ItemCase& c : cases) {
     const DawDefinition* definition = definition_for_item(c.name, c.is_directory);
@@ -63,6 +66,8 @@ TEST(DawRegistry, TellsBackupsFromProjects) {
       {"FLStudio", "/m/Backups", "Song.flp", false},
       {"FLStudio", "/m/x/../backup/.", "Song.flp", true},
       {"Ableton", "/m/Straße", "Song.als", false},
+      {"Reaper", "/m/Song/Backups", "Song-2024-05-01_1200.rpp", true},
+      {"Reaper", "/m/Song", "Song.rpp", false},
   };
   for (const BackupCase& c : cases) {
     const DawDefinition* definition = definition_for_key(c.key);
@@ -121,9 +126,9 @@ TEST(DawRegistry, NamesForTheInterface) {
   EXPECT_EQ(display_name_for_key("Logic"), "Logic");
   EXPECT_EQ(display_name_for_key("Reason"), "Reason");
   EXPECT_EQ(tested_display_names(), QStringList({"Logic", "Ableton", "Bitwig", "ProTools"}));
-  EXPECT_EQ(beta_display_names(), QStringList({"Cubase", "FL Studio"}));
+  EXPECT_EQ(beta_display_names(), QStringList({"Cubase", "FL Studio", "Reaper"}));
   EXPECT_EQ(PROJECT_EXTENSIONS,
-            QStringList({".logicx", ".als", ".bwproject", ".ptx", ".cpr", ".flp"}));
+            QStringList({".logicx", ".als", ".bwproject", ".ptx", ".cpr", ".flp", ".rpp"}));
 }
 
 TEST(DawRegistry, NormalisesPathsLexically) {

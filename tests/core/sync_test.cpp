@@ -246,13 +246,18 @@ TEST_F(SyncTest, PatternCharactersAndSiblingPrefixesMatchOnlyThemselves) {
 TEST_F(SyncTest, FindsProjectsWithFileFactsAndDefaults) {
   write_file(at("Album/Song/Song.als"));
   write_file(at("Loose.flp"));
+  // Reaper's backups and undo histories are no projects.
+  write_file(at("Mix/Mix.rpp"));
+  write_file(at("Mix/Mix.rpp-bak"));
+  write_file(at("Mix/Mix.rpp-undo"));
+  write_file(at("Mix/Backups/Mix-2024-05-01_1200.rpp"));
   QDir().mkpath(at("Album/Tune.logicx/Alternatives"));
   set_mtime(at("Album/Song/Song.als"), QDateTime(QDate(2003, 7, 1), QTime(12, 0, 30, 250)));
 
   sync(music_);
 
-  EXPECT_THAT(paths(),
-              ElementsAre(at("Album/Song/Song.als"), at("Album/Tune.logicx"), at("Loose.flp")));
+  EXPECT_THAT(paths(), ElementsAre(at("Album/Song/Song.als"), at("Album/Tune.logicx"),
+                                   at("Loose.flp"), at("Mix/Mix.rpp")));
   const QString song = at("Album/Song/Song.als");
   EXPECT_EQ(values(song), DEFAULTS);
   EXPECT_EQ(field("name", song), "Song.als");
@@ -264,6 +269,7 @@ TEST_F(SyncTest, FindsProjectsWithFileFactsAndDefaults) {
   EXPECT_EQ(field("daw", at("Album/Tune.logicx")), "Logic");
   EXPECT_EQ(field("parent", at("Album/Tune.logicx")), "Album");
   EXPECT_EQ(field("daw", at("Loose.flp")), "FLStudio");
+  EXPECT_EQ(field("daw", at("Mix/Mix.rpp")), "Reaper");
 }
 
 TEST_F(SyncTest, ModifiedProjectKeepsItsValuesAndGetsNewFileFacts) {

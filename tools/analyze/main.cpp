@@ -1,6 +1,7 @@
 // tracknook-analyze FILE...: runs the tempo and key analysis on each file in this process and
 // prints, after the analysis's own lines, one RESULT line per file (result_line.h). With
-// --isolated, the files go through one analysis process instead (isolated.h).
+// --isolated, the files go through one analysis process instead (isolated.h). With --contents, it
+// prints what each project file holds (contents.h).
 #include "audio/audio_engine.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "contents.h"
 #include "isolated.h"
 #include "result_line.h"
 
@@ -31,6 +33,7 @@ void analyze_files(const QStringList& files, const Analyzer& analyze) {
 
 int main(int argc, char** argv) {
   if (const auto exit_code = run_isolated_mode(argc, argv)) return *exit_code;
+  if (const auto exit_code = run_contents_mode(argc, argv)) return *exit_code;
   QCoreApplication app(argc, argv);
   const QStringList files = app.arguments().mid(1);
   if (files.isEmpty()) {

@@ -2,16 +2,12 @@
 
 #include <cstdio>
 
-namespace {
-
 QString escape_field(QString text) {
   return text.replace(u'\\', QStringLiteral("\\\\"))
       .replace(u'\t', QStringLiteral("\\t"))
       .replace(u'\n', QStringLiteral("\\n"))
       .replace(u'\r', QStringLiteral("\\r"));
 }
-
-}  // namespace
 
 void print_result(const QString& path, const tracknook::AnalysisResult& result, qint64 ms) {
   const QByteArray line = QStringLiteral("RESULT\t%1\t%2\t%3\t%4\n")

@@ -8,4 +8,7 @@
 
 #include <QString>
 
+// The text with its backslashes, tabs, carriage returns and newlines escaped as above.
+QString escape_field(QString text);
+
 void print_result(const QString& path, const tracknook::AnalysisResult& result, qint64 ms);

@@ -11,6 +11,7 @@
 #include "core/database/catalogue_schema.h"
 #include "core/database/connection.h"
 #include "core/database/option_labels.h"
+#include "core/database/project_contents_store.h"
 #include "core/version.h"
 
 namespace tracknook {
@@ -202,6 +203,7 @@ void init_db(const AppConfig& config, const QString& path) {
       _restore_accidental_defaults_once(conn, config);
       _migrate_label_semantics_once(conn);
       _seed_option_labels(conn);
+      add_project_contents_tables(conn);
     });
   } catch (const SQLite::Exception& error) {
     throw CatalogueError(QStringLiteral("Cannot open the catalogue %1: %2")

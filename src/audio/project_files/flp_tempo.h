@@ -1,6 +1,4 @@
-// The tempo an FL Studio project states. The file is a header chunk ("FLhd") and a data chunk
-// ("FLdt") holding a stream of events: an id byte, then a byte (ids 0-63), a 16-bit word
-// (64-127), a 32-bit word (128-191) or a length-prefixed block (192-255), little-endian.
+// The tempo an FL Studio project states (its events: flp_events.h).
 #pragma once
 
 #include <QByteArrayView>

@@ -1,4 +1,4 @@
-#include "audio/logic_metadata.h"
+#include "audio/project_files/logic_metadata.h"
 
 #include <plist/plist.h>
 

@@ -1,33 +1,11 @@
-#include "audio/stated_values.h"
+#include "audio/project_files/stated_notation.h"
 
-#include <QFileInfo>
 #include <cmath>
-#include <exception>
 
-#include "audio/ableton_set.h"
-#include "audio/flp_tempo.h"
 #include "audio/key.h"
-#include "audio/logic_metadata.h"
-#include "core/status_line.h"
 
 namespace tracknook {
 namespace {
-
-enum class Format { none, ableton, logic, fl_studio };
-
-Format format_of(const QString& project_path) {
-  const QString suffix = QFileInfo(project_path).suffix().toLower();
-  if (suffix == QLatin1String("als")) return Format::ableton;
-  if (suffix == QLatin1String("logicx")) return Format::logic;
-  if (suffix == QLatin1String("flp")) return Format::fl_studio;
-  return Format::none;
-}
-
-StatedValues with_bpm(std::optional<double> bpm) {
-  StatedValues values;
-  if (bpm) values.bpm = stated_bpm_text(*bpm);
-  return values;
-}
 
 // Pitch class of a natural note letter, C being 0.
 std::optional<int> natural_pitch_class(QChar letter) {
@@ -83,37 +61,6 @@ std::optional<QString> catalogue_key(const QString& note, const QString& mode) {
   else
     return std::nullopt;
   return QString::fromLatin1(KEY_NAMES[((*pitch % 12) + 12) % 12]) + suffix;
-}
-
-bool has_stated_values_reader(const QString& project_path) {
-  return format_of(project_path) != Format::none;
-}
-
-StatedValues read_stated_values(const QString& project_path) {
-  const Format format = format_of(project_path);
-  if (format == Format::none || !QFileInfo::exists(project_path)) return {};
-  switch (format) {
-    case Format::ableton:
-      return with_bpm(read_ableton_tempo(project_path));
-    case Format::fl_studio:
-      return with_bpm(read_flp_tempo(project_path));
-    case Format::logic:
-      return read_logic_project(project_path);
-    case Format::none:
-      break;
-  }
-  return {};
-}
-
-StatedValues read_stated_values_reporting(const QString& project_path) {
-  try {
-    return read_stated_values(project_path);
-  } catch (const std::exception& error) {
-    print_failure_line("[!] Project File Error: ", error.what(), project_path);
-  } catch (...) {
-    print_failure_line("[!] Project File Error: ", "unknown error", project_path);
-  }
-  return {};
 }
 
 }  // namespace tracknook

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "audio/stated_values.h"
+#include "audio/project_files/stated_notation.h"
 
 namespace tracknook {
 

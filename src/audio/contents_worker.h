@@ -1,0 +1,58 @@
+// Contract: its owner creates one ContentsWorker after a sync and starts it; the thread reads the
+// projects of the catalogue at db_path whose file changed since their contents were last read,
+// each through one analysis process, writes each in its own short transaction, and stops at
+// requestInterruption() (checked before every project and while waiting for the process).
+#pragma once
+
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+
+#include "audio/analysis_process_platform.h"
+#include "audio/project_files/project_contents.h"
+#include "core/database/project_contents_store.h"
+
+namespace tracknook {
+
+class ContentsWorker : public QThread {
+  Q_OBJECT
+
+ public:
+  // analysis_program: the executable started as the analysis process (empty: this program).
+  explicit ContentsWorker(QString db_path, QString analysis_program = {},
+                          std::chrono::milliseconds deadline = ANALYSIS_DEADLINE);
+
+  const QString db_path;
+
+  // Projects read through the analysis process in the last run (failed ones included).
+  int files_read() const { return _files_read.load(); }
+
+ Q_SIGNALS:
+  // current of total changed projects handled so far.
+  void contents_progress(int current, int total);
+  // read: projects read this run; failed: those of them that could not be read.
+  void finished_contents(int read, int failed);
+
+ protected:
+  void run() override;
+
+ private:
+  const QString _analysis_program;
+  const std::chrono::milliseconds _deadline;
+  std::atomic<int> _files_read{0};
+};
+
+// The file's stamp as the catalogue keeps it; none when the project is gone.
+std::optional<ContentsFileStamp> contents_file_stamp(const QString& project_path);
+
+// Where a stored sample path points on this system: relative paths from the project's folder (the
+// package for Logic); empty for paths with a DAW's placeholder ("%FLStudioUserData%\...") and, on
+// other systems, for Windows drive and share paths.
+QString resolve_sample_path(const QString& project_path, const QString& stored_path);
+
+// The catalogue's row for contents read from the project.
+ContentsRow contents_row(const QString& project_path, const ProjectContents& contents,
+                         const ContentsFileStamp& stamp, double read_at);
+
+}  // namespace tracknook
