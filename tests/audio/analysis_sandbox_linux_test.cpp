@@ -1,6 +1,7 @@
 // The real program started as the analysis process, as the window starts it: its sandbox is on
-// wherever this system offers one, and every project format and audio format still reads inside
-// it with the same answers as in this unsandboxed process.
+// wherever this system offers one, and every project format (its stated values and its contents)
+// and every audio format still reads inside it with the same answers as in this unsandboxed
+// process.
 #include <gtest/gtest.h>
 #include <linux/landlock.h>
 #include <sys/syscall.h>
@@ -13,7 +14,8 @@
 
 #include "audio/analysis_containment.h"
 #include "audio/analysis_process.h"
-#include "audio/stated_values.h"
+#include "audio/project_files/read_contents.h"
+#include "audio/project_files/stated_values.h"
 #include "audio_fixtures.h"
 #include "project_file_fixtures.h"
 
@@ -103,6 +105,10 @@ TEST_F(AnalysisSandboxTest, EveryProjectFormatReadsInsideTheSandbox) {
        path("Xml.logicx/Alternatives/000/MetaData.plist"),
        test::logic_metadata(125.0, "C", "major", false),
        {"125", std::nullopt}},
+      {"Reaper",
+       path("Mix.rpp"),
+       "<REAPER_PROJECT 0.1 \"7.15/linux-x86_64\" 1712345678\n  TEMPO 128 3 4\n>\n",
+       {"128", std::nullopt}},
   };
   testing::internal::CaptureStdout();
   for (const Case& c : cases) {
@@ -113,6 +119,9 @@ TEST_F(AnalysisSandboxTest, EveryProjectFormatReadsInsideTheSandbox) {
                                 : c.project;
     EXPECT_EQ(read_stated_values(project), c.stated) << "read in this process";
     EXPECT_EQ(analyzer.read_project_file(project, never), c.stated);
+    const ProjectContents contents = read_project_contents(project);
+    EXPECT_EQ(contents.status, ContentsStatus::read);
+    EXPECT_EQ(analyzer.read_contents(project, never), contents);
   }
   const auto first_child = analyzer.process_id();
   EXPECT_EQ(analyzer.read_project_file(path("Gzip.als"), never), cases[0].stated);

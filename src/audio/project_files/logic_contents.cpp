@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "audio/project_files/large_stack.h"
+#include "audio/project_files/large_stack_thread.h"
 #include "audio/project_files/logic_metadata.h"
 #include "audio/project_files/project_file_error.h"
 #include "audio/project_files/stated_notation.h"
@@ -65,7 +65,7 @@ void append_strings(plist_t dict, const char* name, QStringList& out) {
 
 RawList parse(QByteArrayView bytes) {
   RawList raw;
-  run_with_large_stack([&] {
+  run_with_stack(PLIST_PARSE_STACK_SIZE, [&] {
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     if (!root) return;

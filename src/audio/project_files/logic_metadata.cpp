@@ -7,14 +7,10 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "audio/large_stack_thread.h"
+#include "audio/project_files/large_stack_thread.h"
 
 namespace tracknook {
 namespace {
-
-// The property-list library parses and frees nested lists recursively; a deep list within the
-// size limit needs far more stack than a process's main thread may have.
-constexpr uint PARSE_STACK_SIZE = 64u << 20;
 
 struct RawMetadata {
   bool parsed = false;
@@ -63,7 +59,7 @@ RawMetadata parse(QByteArrayView bytes) {
 
 RawMetadata parse_with_large_stack(QByteArrayView bytes) {
   RawMetadata raw;
-  run_with_stack(PARSE_STACK_SIZE, [&] { raw = parse(bytes); });
+  run_with_stack(PLIST_PARSE_STACK_SIZE, [&] { raw = parse(bytes); });
   return raw;
 }
 

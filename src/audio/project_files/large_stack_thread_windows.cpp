@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "audio/large_stack_thread.h"
+#include "audio/project_files/large_stack_thread.h"
 
 namespace tracknook {
 namespace {

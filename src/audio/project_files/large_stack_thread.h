@@ -8,6 +8,10 @@
 
 namespace tracknook {
 
+// Enough for the property-list library, which parses and frees nested lists recursively: a deep
+// list within the size limits needs far more stack than a process's main thread may have.
+inline constexpr std::size_t PLIST_PARSE_STACK_SIZE = std::size_t{64} << 20;
+
 // Runs `work` on a new thread with a stack of `stack_size` bytes and waits for it to return; an
 // exception that leaves `work` is thrown again here. Throws std::runtime_error when the thread
 // cannot be started.
