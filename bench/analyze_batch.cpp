@@ -2,7 +2,9 @@
 // each with a short generated export beside it, and a catalogue that lists them unanalysed.
 // tracknook-bench analyze-batch CATALOGUE: builds the main window offscreen on CATALOGUE, presses
 // Analyze Audio (a real batch with the real analysis process) and prints the median wall time
-// per analysed project and the longest stall of the window's event loop during the batch.
+// per analysed project and the longest stall of the window's event loop during the batch. With
+// --concurrent-writes, another connection writes to the catalogue every 0.4 s during the batch
+// (as the window's edits do) and the longest wait of those writes is printed.
 #include <QApplication>
 #include <QDataStream>
 #include <QDir>
@@ -12,10 +14,14 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <numbers>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "audio/analyze_worker.h"
@@ -103,9 +109,59 @@ int make_analysis_catalogue(const QStringList& args) {
   return 0;
 }
 
+// Writes to the catalogue from its own connection every 0.4 s until stopped, timing each write.
+class ConcurrentWriter {
+ public:
+  explicit ConcurrentWriter(QString db_path) : db_path_(std::move(db_path)) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~ConcurrentWriter() { stop(); }
+
+  void stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  void print() const {
+    std::printf("concurrent writes: %d, failed %d, longest wait %.1f ms\n", writes_, failed_,
+                longest_ms_);
+  }
+
+ private:
+  void run() {
+    using clock = std::chrono::steady_clock;
+    while (!stop_) {
+      const auto started = clock::now();
+      try {
+        open_db(db_path_, [&](Connection& db) {
+          db.exec(
+              "INSERT INTO app_preferences (key, value) VALUES ('bench_write', ?) "
+              "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+              QString::number(writes_));
+        });
+      } catch (const std::exception& error) {
+        ++failed_;
+        std::fprintf(stderr, "concurrent write failed: %s\n", error.what());
+      }
+      const double waited =
+          std::chrono::duration<double, std::milli>(clock::now() - started).count();
+      longest_ms_ = std::max(longest_ms_, waited);
+      ++writes_;
+      std::this_thread::sleep_until(started + std::chrono::milliseconds(400));
+    }
+  }
+
+  const QString db_path_;
+  std::atomic<bool> stop_ = false;
+  int writes_ = 0;
+  int failed_ = 0;
+  double longest_ms_ = 0;
+  std::thread thread_;
+};
+
 int analyze_batch(const QStringList& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: tracknook-bench analyze-batch CATALOGUE\n");
+  const bool concurrent_writes = args.size() == 2 && args[1] == u"--concurrent-writes";
+  if (args.size() != 1 && !concurrent_writes) {
+    std::fprintf(stderr, "usage: tracknook-bench analyze-batch CATALOGUE [--concurrent-writes]\n");
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -117,7 +173,7 @@ int analyze_batch(const QStringList& args) {
   try {
     set_db_path(TRACKNOOK_CONFIG, QFileInfo(args[0]).absoluteFilePath());
     open_db(get_db_path(TRACKNOOK_CONFIG), [](Connection& db) {
-      db.exec("UPDATE projects SET bpm='-', key_sig='-'");
+      db.exec("UPDATE projects SET bpm='-', key_sig='-', analysis_basis=''");
       db.exec("DELETE FROM analysis_history");
     });
     TrackNookWindow window(TRACKNOOK_CONFIG);
@@ -153,10 +209,13 @@ int analyze_batch(const QStringList& args) {
     last_tick = clock.nsecsElapsed();
     ticker.start(5);
     const qint64 started = clock.nsecsElapsed();
+    std::optional<ConcurrentWriter> writer;
+    if (concurrent_writes) writer.emplace(get_db_path(TRACKNOOK_CONFIG));
     while (!window.analyze_button->isEnabled())
       app.processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 ended = clock.nsecsElapsed();
     ticker.stop();
+    if (writer) writer->stop();
 
     std::vector<double> per_project;
     progress_times.push_back(ended);
@@ -177,6 +236,7 @@ int analyze_batch(const QStringList& args) {
                 per_project.empty() ? 0.0 : per_project.back());
     std::printf("longest event-loop stall: %.1f ms (after progress step %zu)\n", longest_gap / 1e6,
                 longest_gap_step);
+    if (writer) writer->print();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "analyze-batch failed: %s\n", error.what());
     return 1;
@@ -187,7 +247,9 @@ int analyze_batch(const QStringList& args) {
 const BenchRegistration make_analysis_catalogue_registration("make-analysis-catalogue",
                                                              "CATALOGUE DIR N",
                                                              make_analysis_catalogue);
-const BenchRegistration analyze_batch_registration("analyze-batch", "CATALOGUE", analyze_batch);
+const BenchRegistration analyze_batch_registration("analyze-batch",
+                                                   "CATALOGUE [--concurrent-writes]",
+                                                   analyze_batch);
 
 }  // namespace
 }  // namespace tracknook::bench

@@ -2,6 +2,7 @@
 #include "ui/main_window/tracknook_window.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,10 +18,12 @@
 
 #include "audio/analyze_worker.h"
 #include "core/database/catalogue.h"
+#include "core/database/catalogue_backup.h"
 #include "core/database/option_labels.h"
 #include "core/database/resource_path.h"
 #include "core/database/sync_worker.h"
 #include "core/i18n.h"
+#include "core/status_line.h"
 #include "core/updater/update_worker.h"
 #include "core/version.h"
 #include "ui/dialogs/folders_dialog.h"
@@ -65,6 +68,12 @@ TrackNookWindow::TrackNookWindow(const AppConfig& app_config, QWidget* parent)
   _build_ui();
 
   init_db(config);
+  try {
+    backup_catalogue_daily(get_db_path(config), QDate::currentDate());
+  } catch (const std::exception& error) {
+    // A missing copy is no reason not to start.
+    print_status_line(QStringLiteral("[!] Backup Error: ") + QString::fromUtf8(error.what()));
+  }
   quick_selector_kind =
       get_app_preference(config, QStringLiteral("quick_selector"), QStringLiteral("status"))
           .value_or(QStringLiteral("status"));
