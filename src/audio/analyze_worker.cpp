@@ -9,6 +9,7 @@
 
 #include "audio/analysis_process.h"
 #include "audio/batch_values.h"
+#include "audio/logic_metadata.h"
 #include "core/database/analysis_results.h"
 #include "core/status_line.h"
 
@@ -46,9 +47,14 @@ QString file_state(const QString& path) {
 }  // namespace
 
 QString analysis_basis(const QString& project_path, const std::optional<QString>& audio) {
+  // A package's own time does not change when a file inside is saved: its state is that of the
+  // metadata file its values are read from.
+  QString project = file_state(project_path);
+  if (QFileInfo(project_path).isDir())
+    if (const std::optional<QString> metadata = newest_logic_metadata(project_path))
+      project += u'/' + *metadata + u'@' + file_state(*metadata);
   return QStringLiteral("project=%1;audio=%2")
-      .arg(file_state(project_path),
-           audio ? *audio + u'@' + file_state(*audio) : QStringLiteral("none"));
+      .arg(project, audio ? *audio + u'@' + file_state(*audio) : QStringLiteral("none"));
 }
 
 AnalyzeWorker::AnalyzeWorker(QStringList target_paths, QString db_path, QString analysis_program,

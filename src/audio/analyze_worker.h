@@ -15,8 +15,9 @@
 
 namespace tracknook {
 
-// What an analysis of the project is made from: the project file's size and modification time and
-// the chosen audio file's path, size and modification time ("none" for no file).
+// What an analysis of the project is made from: the project file's size and modification time (for
+// a Logic package, also its newest metadata file's) and the chosen audio file's path, size and
+// modification time ("none" for no file).
 QString analysis_basis(const QString& project_path, const std::optional<QString>& audio);
 
 class AnalyzeWorker : public QThread {

@@ -68,12 +68,16 @@ TrackNookWindow::TrackNookWindow(const AppConfig& app_config, QWidget* parent)
   _build_ui();
 
   init_db(config);
-  try {
-    backup_catalogue_daily(get_db_path(config), QDate::currentDate());
-  } catch (const std::exception& error) {
-    // A missing copy is no reason not to start.
-    print_status_line(QStringLiteral("[!] Backup Error: ") + QString::fromUtf8(error.what()));
-  }
+  // The copy runs beside the start-up on its own connections; a failure is one line, never a
+  // failed start.
+  _backup_thread.reset(QThread::create([db_path = get_db_path(config)] {
+    try {
+      backup_catalogue_daily(db_path, QDate::currentDate());
+    } catch (const std::exception& error) {
+      print_status_line(QStringLiteral("[!] Backup Error: ") + QString::fromUtf8(error.what()));
+    }
+  }));
+  _backup_thread->start();
   quick_selector_kind =
       get_app_preference(config, QStringLiteral("quick_selector"), QStringLiteral("status"))
           .value_or(QStringLiteral("status"));
@@ -97,6 +101,7 @@ TrackNookWindow::~TrackNookWindow() {
     worker->requestInterruption();
     worker->wait();
   }
+  if (_backup_thread) _backup_thread->wait();
   // The delegate is owned here, not by the table: detach it before the table goes.
   if (table) table->setItemDelegateForColumn(COL_NAME, nullptr);
 }

@@ -227,6 +227,8 @@ class TrackNookWindow : public QMainWindow {
   // The error that ended the running batch, if any; reported instead of the completion notice.
   std::optional<QString> _analysis_error;
   QTimer* _update_check_timer = nullptr;
+  // Makes the day's copy of the catalogue at start-up; waited for when the window goes.
+  std::unique_ptr<QThread> _backup_thread;
 
   // Row editing and menus (row_actions.cpp, row_edits.cpp).
  public:
