@@ -109,7 +109,8 @@ int make_analysis_catalogue(const QStringList& args) {
   return 0;
 }
 
-// Writes to the catalogue from its own connection every 0.4 s until stopped, timing each write.
+// Writes to the catalogue from its own connection every 0.4 s until stopped, timing each write's
+// wait for the write lock and the whole write (its own commit, two or three fsyncs, included).
 class ConcurrentWriter {
  public:
   explicit ConcurrentWriter(QString db_path) : db_path_(std::move(db_path)) {
@@ -121,40 +122,54 @@ class ConcurrentWriter {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
   }
-  void print() const {
-    std::printf("concurrent writes: %d, failed %d, longest wait %.1f ms\n", writes_, failed_,
-                longest_ms_);
+  void print(const char* label) const {
+    std::printf(
+        "%s: %zu writes, failed %d; lock wait longest %.1f ms, median %.1f ms; whole write longest "
+        "%.1f ms, median %.1f ms\n",
+        label, lock_ms_.size(), failed_, longest(lock_ms_), median(lock_ms_), longest(write_ms_),
+        median(write_ms_));
   }
 
  private:
+  static double longest(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+  }
+  static double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+  }
+
   void run() {
     using clock = std::chrono::steady_clock;
+    const auto ms_since = [](clock::time_point from) {
+      return std::chrono::duration<double, std::milli>(clock::now() - from).count();
+    };
     while (!stop_) {
       const auto started = clock::now();
       try {
         open_db(db_path_, [&](Connection& db) {
+          const auto asked = clock::now();
+          db.database().exec("BEGIN IMMEDIATE");
+          lock_ms_.push_back(ms_since(asked));
           db.exec(
               "INSERT INTO app_preferences (key, value) VALUES ('bench_write', ?) "
               "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-              QString::number(writes_));
+              QString::number(write_ms_.size()));
         });
+        write_ms_.push_back(ms_since(started));
       } catch (const std::exception& error) {
         ++failed_;
         std::fprintf(stderr, "concurrent write failed: %s\n", error.what());
       }
-      const double waited =
-          std::chrono::duration<double, std::milli>(clock::now() - started).count();
-      longest_ms_ = std::max(longest_ms_, waited);
-      ++writes_;
       std::this_thread::sleep_until(started + std::chrono::milliseconds(400));
     }
   }
 
   const QString db_path_;
   std::atomic<bool> stop_ = false;
-  int writes_ = 0;
   int failed_ = 0;
-  double longest_ms_ = 0;
+  std::vector<double> lock_ms_;
+  std::vector<double> write_ms_;
   std::thread thread_;
 };
 
@@ -201,6 +216,13 @@ int analyze_batch(const QStringList& args) {
       last_tick = now;
     });
 
+    if (concurrent_writes) {
+      // The same writes without a batch first: what the disk alone costs them.
+      ConcurrentWriter alone(get_db_path(TRACKNOOK_CONFIG));
+      std::this_thread::sleep_for(std::chrono::seconds(10));
+      alone.stop();
+      alone.print("writes without a batch");
+    }
     window.start_analyze_all();
     auto* worker = qobject_cast<AnalyzeWorker*>(window.analyze_worker.get());
     if (!worker) throw std::runtime_error("nothing to analyse in this catalogue");
@@ -236,7 +258,7 @@ int analyze_batch(const QStringList& args) {
                 per_project.empty() ? 0.0 : per_project.back());
     std::printf("longest event-loop stall: %.1f ms (after progress step %zu)\n", longest_gap / 1e6,
                 longest_gap_step);
-    if (writer) writer->print();
+    if (writer) writer->print("writes during the batch");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "analyze-batch failed: %s\n", error.what());
     return 1;

@@ -219,7 +219,7 @@ TEST_F(AnalysisControlsTest, ABatchThatFailedIsReportedAsAFailureNotAsComplete) 
 TEST_F(AnalysisControlsTest, ALockedCatalogueWhenAnalyzeAudioIsClickedGivesAWarning) {
   add_project_on_disk("Song", true);
   auto window = open_analysis_window();
-  SQLite::Database other(db_path.toStdString(), SQLite::OPEN_READWRITE);
+  SQLite::Database other(db_path.toStdString(), SQLite::OPEN_READWRITE, 5000);
   other.exec("BEGIN EXCLUSIVE");
   MessageBoxWatcher boxes;
   testing::internal::CaptureStdout();
