@@ -4,13 +4,15 @@
 // Analyze Audio (a real batch with the real analysis process) and prints the median wall time
 // per analysed project and the longest stall of the window's event loop during the batch. With
 // --concurrent-writes, another connection writes to the catalogue every 0.4 s during the batch
-// (as the window's edits do) and the longest wait of those writes is printed.
+// (as the window's edits do) and the longest wait of those writes is printed. The notice the
+// window shows at the end is printed and closed.
 #include <QApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -200,6 +202,17 @@ int analyze_batch(const QStringList& args) {
       }
       last_tick = now;
     });
+
+    // The window ends a batch with a notice; the bench reads it out and closes it rather than
+    // wait for a click that never comes.
+    QTimer notice_closer;
+    QObject::connect(&notice_closer, &QTimer::timeout, [] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      std::printf("notice: %s\n", qPrintable(box->text()));
+      box->done(QMessageBox::Ok);
+    });
+    notice_closer.start(20);
 
     window.start_analyze_all();
     auto* worker = qobject_cast<AnalyzeWorker*>(window.analyze_worker.get());

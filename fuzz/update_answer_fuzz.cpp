@@ -53,11 +53,10 @@ void raw_answer(const QByteArray& input, int piece) {
 void single_values(const QByteArray& input) {
   const QJsonValue text(QString::fromUtf8(input));
   if (const auto version = _version_tuple(text)) {
-    require(
-        _version_tuple(QJsonValue(
-            QStringLiteral("%1.%2.%3").arg((*version)[0]).arg((*version)[1]).arg((*version)[2]))) ==
-            version,
-        "version round trip");
+    require(_version_tuple(QJsonValue(QStringLiteral("%1.%2.%3")
+                                          .arg((*version)[0].digits(), (*version)[1].digits(),
+                                               (*version)[2].digits()))) == version,
+            "version round trip");
   }
   _os_version_tuple(text);
   if (const auto moment = _parse_timestamp(text)) require(moment->isValid(), "valid moment");

@@ -242,6 +242,7 @@ std::optional<QByteArray> IsolatedAudioAnalyzer::_exchange(
       char chunk[4096];
       const std::ptrdiff_t count = _read_some(_result_pipe, chunk, sizeof chunk);
       if (count <= 0) {
+        _report_unexpected_end(path);
         stop();
         return QByteArray();
       }
@@ -258,6 +259,7 @@ std::optional<QByteArray> IsolatedAudioAnalyzer::_exchange(
           break;
       }
     } else if (wait == PipeWait::failed) {
+      _report_unexpected_end(path);
       stop();
       return QByteArray();
     } else if (!_process->is_alive()) {
@@ -277,6 +279,17 @@ std::optional<QByteArray> IsolatedAudioAnalyzer::_exchange(
     }
     std::this_thread::sleep_for(POLL_PAUSE);
   }
+}
+
+void IsolatedAudioAnalyzer::_report_unexpected_end(const QString& path) {
+  // The reply stream ends first and the process a moment later; without this line a process
+  // that dies on every file of a kind would look like files without values.
+  if (!_process || !_process->wait_for(STOP_WAIT)) return;
+  const int status = _process->exit_code().value_or(0);
+  const QString how = status < 0 ? QStringLiteral("signal %1").arg(-status)
+                                 : QStringLiteral("exit code %1").arg(status);
+  print_status_line(QStringLiteral("[!] Analysis process ended unexpectedly while reading %1: %2")
+                        .arg(path, how));
 }
 
 void IsolatedAudioAnalyzer::stop() {

@@ -55,6 +55,9 @@ class IsolatedAudioAnalyzer {
   static constexpr std::chrono::milliseconds STOP_WAIT{1000};
 
  private:
+  // Prints one line saying how the process ended, when its reply stream broke off because it
+  // died while handling `path`.
+  void _report_unexpected_end(const QString& path);
   void _start();
   // Sends one request and waits for its reply payload: none when interrupted, an empty payload
   // when the reply could not be had.

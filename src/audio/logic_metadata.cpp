@@ -5,8 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <memory>
+
+#include "audio/large_stack_thread.h"
 
 namespace tracknook {
 namespace {
@@ -62,10 +63,7 @@ RawMetadata parse(QByteArrayView bytes) {
 
 RawMetadata parse_with_large_stack(QByteArrayView bytes) {
   RawMetadata raw;
-  std::unique_ptr<QThread> thread(QThread::create([&] { raw = parse(bytes); }));
-  thread->setStackSize(PARSE_STACK_SIZE);
-  thread->start();
-  thread->wait();
+  run_with_stack(PARSE_STACK_SIZE, [&] { raw = parse(bytes); });
   return raw;
 }
 

@@ -65,33 +65,39 @@ TEST_F(IsolatedAnalyzerTest, TheChildHoldsOnlyStandardStreamsAndItsTwoPipeEnds) 
 
 struct DeathCase {
   const char* file;
-  const char* crash_line;  // empty when the death shows as the end of the result stream
+  const char* line;  // the one "[!]" line the death prints
 };
 
 class ChildDeathTest : public IsolatedAnalyzerTest,
                        public testing::WithParamInterface<DeathCase> {};
 
-TEST_P(ChildDeathTest, CostsOneFileAndTheNextFileGetsANewChild) {
+TEST_P(ChildDeathTest, CostsOneFileSaysSoOnceAndTheNextFileGetsANewChild) {
   EXPECT_EQ(analyzer.analyze("/music/warm-up.wav", never), (AnalysisResult{"120", "warm-up"}));
   const auto first_child = analyzer.process_id();
 
   testing::internal::CaptureStdout();
   EXPECT_EQ(analyzer.analyze(QStringLiteral("/music/") + GetParam().file, never), FAILED);
   const std::string output = testing::internal::GetCapturedStdout();
-  const std::string crash_line = GetParam().crash_line;
-  if (crash_line.empty())
-    EXPECT_EQ(output.find("[!]"), std::string::npos) << output;
-  else
-    EXPECT_NE(output.find(crash_line + "\n"), std::string::npos) << output;
+  EXPECT_EQ(output, std::string(GetParam().line) + "\n");
 
   EXPECT_EQ(analyzer.analyze("/music/After.wav", never), (AnalysisResult{"120", "After"}));
   EXPECT_NE(analyzer.process_id(), first_child);
 }
 
+// A death shows either as the end of the reply stream (the child held nothing else open) or, when
+// a grandchild keeps the stream open, through the liveness test.
 INSTANTIATE_TEST_SUITE_P(
     Deaths, ChildDeathTest,
     testing::Values(
-        DeathCase{"segv.wav", ""}, DeathCase{"abort.wav", ""}, DeathCase{"exit.wav", ""},
+        DeathCase{
+            "segv.wav",
+            "[!] Analysis process ended unexpectedly while reading /music/segv.wav: signal 11"},
+        DeathCase{
+            "abort.wav",
+            "[!] Analysis process ended unexpectedly while reading /music/abort.wav: signal 6"},
+        DeathCase{
+            "exit.wav",
+            "[!] Analysis process ended unexpectedly while reading /music/exit.wav: exit code 3"},
         DeathCase{"held-segv.wav", "[!] Audio analysis process crashed (exit code -11)"},
         DeathCase{"held-abort.wav", "[!] Audio analysis process crashed (exit code -6)"},
         DeathCase{"held-exit.wav", "[!] Audio analysis process crashed (exit code 3)"}));

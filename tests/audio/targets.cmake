@@ -37,3 +37,11 @@ if(TARGET audio_crash_consistency_test)
     CATALOGUE_WRITER_CHILD="$<TARGET_FILE:catalogue_writer_child>"
     FAKE_ANALYSIS_CHILD="$<TARGET_FILE:fake_analysis_child>")
 endif()
+
+# The real program started as the analysis process, with its sandbox.
+if(TARGET audio_analysis_sandbox_linux_test)
+  add_dependencies(audio_analysis_sandbox_linux_test tracknook)
+  target_compile_definitions(audio_analysis_sandbox_linux_test PRIVATE
+    TRACKNOOK_PROGRAM="$<TARGET_FILE:tracknook>")
+  target_link_libraries(audio_analysis_sandbox_linux_test PRIVATE ZLIB::ZLIB PkgConfig::PLIST)
+endif()

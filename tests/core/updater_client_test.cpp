@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/updater/https_get.h"
 #include "core/updater/update_client.h"
 #include "core/updater/update_worker.h"
 #include "support/test_https_server.h"
@@ -414,6 +415,20 @@ TEST_F(UpdaterClient, AnswersAreJudgedStrictly) {
        {},
        {},
        [](const UpdateInfo& i) { EXPECT_FALSE(i.update_available()); }},
+      {"a 20-digit major version is newer and required",
+       Kind::Release,
+       [](QJsonObject& o) {
+         o.insert("latestVersion", "99999999999999999999.0.0");
+         o.insert("minimumVersion", "99999999999999999999.0.0");
+       },
+       200,
+       "application/json",
+       {},
+       {},
+       [](const UpdateInfo& i) {
+         EXPECT_TRUE(i.update_available());
+         EXPECT_TRUE(i.force_update());
+       }},
       {"1.10.0 is newer than 1.1.0",
        Kind::Release,
        set("latestVersion", "V1.10.0"),
@@ -464,15 +479,61 @@ TEST_F(UpdaterClient, NoRequestForAnUnsupportedMachineOrABadRunningVersion) {
   EXPECT_TRUE(server.requests().isEmpty());
 }
 
-TEST_F(UpdaterClient, UntrustedOrMisnamedServerGivesNone) {
-  for (const char* certificate : {"rogue", "other"}) {
-    TestHttpsServer server(certificates_->server_config(certificate), [](const ReceivedRequest&) {
+TEST_F(UpdaterClient, ServerMustBeTrustedAndNamedInItsAltNames) {
+  const struct {
+    const char* certificate;
+    Kind expected;
+  } cases[] = {
+      {"server", Kind::Release},
+      {"san_only", Kind::Release},
+      {"rogue", Kind::None},
+      {"other", Kind::None},
+      // The common name alone, or beside alternative names for another host, names nothing.
+      {"cn_only", Kind::None},
+      {"cn_host_san_other", Kind::None},
+  };
+  for (const auto& c : cases) {
+    TestHttpsServer server(certificates_->server_config(c.certificate), [](const ReceivedRequest&) {
       return http_answer(200, "application/json", json(valid_release()));
     });
-    EXPECT_EQ(kind_of(check_for_update("tracknook", "1.1.0", options_for(server))), Kind::None)
-        << certificate;
-    EXPECT_TRUE(server.requests().isEmpty()) << certificate;
+    EXPECT_EQ(kind_of(check_for_update("tracknook", "1.1.0", options_for(server))), c.expected)
+        << c.certificate;
+    // Nothing, not even the query, goes to a server that is not the service.
+    EXPECT_EQ(server.requests().isEmpty(), c.expected == Kind::None) << c.certificate;
   }
+}
+
+TEST_F(UpdaterClient, HostIsMatchedAgainstAltNamesByKind) {
+  const QSslCertificate names = certificates_->certificate("names");
+  ASSERT_FALSE(names.isNull());
+  // Its names: DNS Updates.TrackNook.Test, *.downloads.tracknook.test, *.test,
+  // xn--bcher-kva.example, 10.0.0.3; IP 10.0.0.1, ::1.
+  const struct {
+    const char* host;
+    bool named;
+  } cases[] = {
+      {"updates.tracknook.test", true},
+      {"UPDATES.TrackNook.test.", true},
+      {"updates.tracknook.test.elsewhere.test", false},
+      {"tracknook.test", false},
+      {"a.downloads.tracknook.test", true},
+      {"downloads.tracknook.test", false},
+      {"a.b.downloads.tracknook.test", false},
+      {"anything.test", false},       // a wildcard over a single label names no one
+      {"b\u00fccher.example", true},  // compared in its ASCII form
+      {"10.0.0.1", true},
+      {"10.0.0.2", false},
+      {"10.0.0.3", false},  // an address named only as a DNS entry
+      {"::1", true},
+      {"0:0:0:0:0:0:0:1", true},
+      {"::ffff:10.0.0.1", false},
+      {"127.0.0.1", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(certificate_names_host(names, QString::fromUtf8(c.host)), c.named) << c.host;
+  }
+  EXPECT_FALSE(certificate_names_host(certificates_->certificate("cn_only"), "127.0.0.1"));
+  EXPECT_TRUE(certificate_names_host(certificates_->certificate("san_only"), "127.0.0.1"));
 }
 
 TEST_F(UpdaterClient, RedirectsAreFollowedButNeverToPlainHttp) {

@@ -14,6 +14,10 @@ namespace {
 
 using Tuple = std::optional<VersionTuple>;
 
+VersionNumber digits(const char* text) {
+  return VersionNumber::from_digits(QString::fromLatin1(text)).value();
+}
+
 TEST(UpdaterValidation, VersionTextIsThreeNumbersWithOptionalV) {
   const struct {
     QJsonValue value;
@@ -35,8 +39,10 @@ TEST(UpdaterValidation, VersionTextIsThreeNumbersWithOptionalV) {
       {QJsonValue(QJsonValue::Null), std::nullopt},
       {QJsonValue(QJsonValue::Undefined), std::nullopt},
       {QJsonValue(QJsonArray{"1.2.3"}), std::nullopt},
-      // Too large for any integer type: refused rather than wrapped.
-      {QJsonValue("99999999999999999999999.0.0"), std::nullopt},
+      // Larger than any integer type holds, and still read whole.
+      {QJsonValue("99999999999999999999999.0.0"),
+       VersionTuple{digits("99999999999999999999999"), 0, 0}},
+      {QJsonValue("1.000000000000000000000000000002.3"), VersionTuple{1, 2, 3}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(_version_tuple(c.value), c.expected) << c.value.toVariant().toString().toStdString();
@@ -49,9 +55,29 @@ TEST(UpdaterValidation, IsNewerComparesNumbersAndNeedsTwoValidVersions) {
     const char* current;
     bool expected;
   } cases[] = {
-      {"1.10.0", "1.9.9", true},  {"1.2.4", "1.2.3", true},   {"2.0.0", "1.99.99", true},
-      {"V1.2.3", "1.2.3", false}, {"1.2.3", "1.2.4", false},  {"1.2.0", "1.2", false},
-      {"banana", "1.0.0", false}, {"2.0.0", "banana", false},
+      {"1.10.0", "1.9.9", true},
+      {"1.2.4", "1.2.3", true},
+      {"2.0.0", "1.99.99", true},
+      {"V1.2.3", "1.2.3", false},
+      {"1.2.3", "1.2.4", false},
+      {"1.2.0", "1.2", false},
+      {"banana", "1.0.0", false},
+      {"2.0.0", "banana", false},
+      // Groups past 64 bits: 2^64 against the largest 64-bit value, then 20 and 40 digits.
+      {"18446744073709551616.0.0", "18446744073709551615.0.0", true},
+      {"99999999999999999999.0.0", "1.1.0", true},
+      {"1.1.0", "99999999999999999999.0.0", false},
+      {"1.99999999999999999999.0", "1.99999999999999999998.9", true},
+      {"1.1.1000000000000000000000000000000000000000",
+       "1.1.999999999999999999999999999999999999999", true},
+      {"1.1.9999999999999999999999999999999999999999",
+       "1.1.9999999999999999999999999999999999999999", false},
+      // Leading zeros do not make a group larger.
+      {"0001.02.3", "1.2.3", false},
+      {"1.2.3", "0001.02.3", false},
+      {"1.00000000000000000000000000010.0", "1.9.0", true},
+      {"1.2.000000000000000000000000000000000000000004", "1.2.3", true},
+      {"0.0.0", "00.000.0000", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_newer(c.remote, c.current), c.expected) << c.remote << " vs " << c.current;
@@ -66,6 +92,7 @@ TEST(UpdaterValidation, OsVersionIsOneToThreeGroupsOfDigits) {
       {QJsonValue("15"), VersionTuple{15, 0, 0}},
       {QJsonValue("14.6"), VersionTuple{14, 6, 0}},
       {QJsonValue(" 10.0.22631 "), VersionTuple{10, 0, 22631}},
+      {QJsonValue("015.99999999999999999999"), VersionTuple{15, digits("99999999999999999999"), 0}},
       {QJsonValue("10.0.22631.1"), std::nullopt},
       {QJsonValue("15.x"), std::nullopt},
       {QJsonValue("15."), std::nullopt},

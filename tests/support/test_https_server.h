@@ -24,8 +24,14 @@ namespace tracknook::test {
 
 // ---- Test certificates ------------------------------------------------------------------------
 
-// A CA, certificates it signed for 127.0.0.1 and for another name, and a self-signed certificate
-// for 127.0.0.1 that the CA never saw.
+// A CA and certificates it signed:
+//   server             CN and subjectAltName 127.0.0.1
+//   san_only           subjectAltName 127.0.0.1, no common name
+//   other              CN and subjectAltName elsewhere.test
+//   cn_only            CN 127.0.0.1, no subjectAltName
+//   cn_host_san_other  CN 127.0.0.1, subjectAltName elsewhere.test
+//   names              no CN; subjectAltName entries of several kinds for host-name checks
+// and rogue, a self-signed certificate for 127.0.0.1 that the CA never saw.
 class TestCertificates {
  public:
   TestCertificates() {
@@ -36,16 +42,25 @@ class TestCertificates {
     }
     const QStringList new_key = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                                  "-nodes"};
-    write("server.ext",
-          "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
-    write("other.ext",
-          "subjectAltName=DNS:elsewhere.test\nbasicConstraints=CA:FALSE\nextendedKeyUsage="
-          "serverAuth\n");
+    const QByteArray leaf = "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n";
+    write("server.ext", "subjectAltName=IP:127.0.0.1\n" + leaf);
+    write("san_only.ext", "subjectAltName=IP:127.0.0.1\n" + leaf);
+    write("other.ext", "subjectAltName=DNS:elsewhere.test\n" + leaf);
+    write("cn_only.ext", leaf);
+    write("cn_host_san_other.ext", "subjectAltName=DNS:elsewhere.test\n" + leaf);
+    write("names.ext",
+          "subjectAltName=DNS:Updates.TrackNook.Test,DNS:*.downloads.tracknook.test,DNS:*.test,"
+          "DNS:xn--bcher-kva.example,DNS:10.0.0.3,IP:10.0.0.1,IP:::1\n" +
+              leaf);
     const bool ok = run(openssl, QStringList{"req", "-x509"} + new_key +
                                      QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days",
                                                  "3", "-subj", "/CN=TrackNook Test CA"}) &&
                     issue(openssl, new_key, "server", "/CN=127.0.0.1") &&
+                    issue(openssl, new_key, "san_only", "/O=TrackNook Test") &&
                     issue(openssl, new_key, "other", "/CN=elsewhere.test") &&
+                    issue(openssl, new_key, "cn_only", "/CN=127.0.0.1") &&
+                    issue(openssl, new_key, "cn_host_san_other", "/CN=127.0.0.1") &&
+                    issue(openssl, new_key, "names", "/O=TrackNook Test") &&
                     run(openssl, QStringList{"req", "-x509"} + new_key +
                                      QStringList{"-keyout", "rogue.key", "-out", "rogue.pem",
                                                  "-days", "3", "-subj", "/CN=127.0.0.1", "-addext",
@@ -56,10 +71,14 @@ class TestCertificates {
   const QString& error() const { return error_; }
   QString ca_bundle() const { return dir_.filePath("ca.pem"); }
 
+  QSslCertificate certificate(const QString& name) const {
+    return QSslCertificate::fromPath(dir_.filePath(name + ".pem")).value(0);
+  }
+
   QSslConfiguration server_config(const QString& name) const {
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setPeerVerifyMode(QSslSocket::VerifyNone);
-    config.setLocalCertificate(QSslCertificate::fromPath(dir_.filePath(name + ".pem")).value(0));
+    config.setLocalCertificate(certificate(name));
     QFile key_file(dir_.filePath(name + ".key"));
     if (key_file.open(QIODevice::ReadOnly)) config.setPrivateKey(QSslKey(&key_file, QSsl::Ec));
     return config;
@@ -77,7 +96,7 @@ class TestCertificates {
                             QStringList{"-keyout", name + ".key", "-out", name + ".csr", "-subj",
                                         subject}) &&
            run(openssl, {"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                         "-set_serial", name == "server" ? "2" : "3", "-days", "2", "-out",
+                         "-set_serial", QString::number(++serial_), "-days", "2", "-out",
                          name + ".pem", "-extfile", name + ".ext"});
   }
 
@@ -96,6 +115,7 @@ class TestCertificates {
 
   QTemporaryDir dir_;
   QString error_;
+  int serial_ = 1;
 };
 
 // ---- Test server -------------------------------------------------------------------------------

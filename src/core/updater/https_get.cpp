@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -15,6 +16,25 @@ constexpr qint64 READ_CHUNK_BYTES = 64 * 1024;
 
 bool is_redirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+QString normalised_dns_name(QString name) {
+  name = name.toLower();
+  while (name.endsWith(u'.'))
+    name.chop(1);
+  return name;
+}
+
+bool dns_name_matches(const QString& pattern, const QString& host) {
+  if (pattern.isEmpty()) return false;
+  if (!pattern.contains(u'*')) return pattern == host;
+  // A wildcard only as the whole first label, over at least two further labels ("*.test" would
+  // cover a whole top-level domain), standing for exactly one label of the host.
+  if (!pattern.startsWith(u"*.") || pattern.count(u'*') != 1) return false;
+  const QStringView parent = QStringView(pattern).sliced(2);
+  if (!parent.contains(u'.') || parent.startsWith(u'.') || parent.contains(u"..")) return false;
+  const qsizetype first_dot = host.indexOf(u'.');
+  return first_dot > 0 && QStringView(host).sliced(first_dot + 1) == parent;
 }
 
 std::optional<QByteArray> request_bytes(const QUrl& url,
@@ -74,6 +94,12 @@ std::optional<HttpAnswerParser> exchange(const QUrl& url, const QByteArray& requ
   };
 
   QObject::connect(&socket, &QSslSocket::encrypted, [&] {
+    // The TLS library has checked the chain and a host name, but it still accepts a host named
+    // only in the subject's common name; the service must be named where clients look today.
+    if (!certificate_names_host(socket.peerCertificate(), url.host())) {
+      end(false);
+      return;
+    }
     socket.write(request);
     wait_for_data.start(limits.timeout);
   });
@@ -102,6 +128,24 @@ std::optional<HttpAnswerParser> exchange(const QUrl& url, const QByteArray& requ
 }
 
 }  // namespace
+
+bool certificate_names_host(const QSslCertificate& certificate, const QString& host) {
+  const QMultiMap<QSsl::AlternativeNameEntryType, QString> names =
+      certificate.subjectAlternativeNames();
+  QHostAddress address;
+  if (address.setAddress(host)) {
+    for (const QString& entry : names.values(QSsl::IpAddressEntry)) {
+      if (QHostAddress(entry).isEqual(address, QHostAddress::StrictConversion)) return true;
+    }
+    return false;
+  }
+  const QString wanted = normalised_dns_name(QString::fromLatin1(QUrl::toAce(host)));
+  if (wanted.isEmpty()) return false;
+  for (const QString& entry : names.values(QSsl::DnsEntry)) {
+    if (dns_name_matches(normalised_dns_name(entry), wanted)) return true;
+  }
+  return false;
+}
 
 std::optional<HttpsAnswer> https_get(const QUrl& url,
                                      const QList<std::pair<QByteArray, QByteArray>>& headers,

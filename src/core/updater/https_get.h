@@ -3,7 +3,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QString>
 #include <QUrl>
 #include <chrono>
 #include <optional>
@@ -29,6 +31,12 @@ struct HttpsAnswer {
   QByteArray content_type;
   QByteArray body;
 };
+
+// Whether `certificate` names `host` among its subject alternative names: an IP address host
+// only as an IP address entry (compared as addresses), a DNS host as a DNS entry, case and a
+// trailing dot aside, where "*" may stand for the whole first label of a name with at least three.
+// The subject's common name never counts.
+bool certificate_names_host(const QSslCertificate& certificate, const QString& host);
 
 // Sends a GET for `url` (https only) with `headers` and returns the final answer after redirects;
 // none when the service cannot be reached or verified, the answer is malformed, cut short or over

@@ -9,7 +9,6 @@
 #include <QStringDecoder>
 #include <QUrl>
 #include <exception>
-#include <limits>
 
 #include "core/database/resource_path.h"
 #include "core/updater/https_get.h"
@@ -18,19 +17,6 @@
 namespace tracknook {
 
 namespace {
-
-// Parses a run of ASCII digits; none when it is empty, holds anything else, or overflows.
-std::optional<quint64> parse_digits(QStringView text) {
-  if (text.isEmpty()) return std::nullopt;
-  quint64 result = 0;
-  for (QChar c : text) {
-    if (c < u'0' || c > u'9') return std::nullopt;
-    const quint64 digit = c.unicode() - u'0';
-    if (result > (std::numeric_limits<quint64>::max() - digit) / 10) return std::nullopt;
-    result = result * 10 + digit;
-  }
-  return result;
-}
 
 bool is_dns_name(QStringView host) {
   for (QChar c : host) {
@@ -89,6 +75,23 @@ QString UpdateCheckOptions::default_ca_bundle_path() {
   return resource_path(QStringLiteral("cacert.pem"));
 }
 
+std::optional<VersionNumber> VersionNumber::from_digits(QStringView text) {
+  if (text.isEmpty()) return std::nullopt;
+  for (QChar c : text) {
+    if (c < u'0' || c > u'9') return std::nullopt;
+  }
+  while (text.size() > 1 && text.front() == u'0')
+    text = text.sliced(1);
+  VersionNumber number;
+  number.digits_ = text.toString();
+  return number;
+}
+
+std::strong_ordering operator<=>(const VersionNumber& a, const VersionNumber& b) {
+  if (a.digits_.size() != b.digits_.size()) return a.digits_.size() <=> b.digits_.size();
+  return QString::compare(a.digits_, b.digits_, Qt::CaseSensitive) <=> 0;
+}
+
 QString update_url(const QString& base_url) {
   return base_url + u"/update";
 }
@@ -101,7 +104,8 @@ std::optional<VersionTuple> _version_tuple(const QJsonValue& value) {
   if (!match.hasMatch()) return std::nullopt;
   VersionTuple result{};
   for (int i = 0; i < 3; ++i) {
-    const std::optional<quint64> number = parse_digits(match.capturedView(i + 1));
+    const std::optional<VersionNumber> number =
+        VersionNumber::from_digits(match.capturedView(i + 1));
     if (!number) return std::nullopt;
     result[i] = *number;
   }
@@ -116,7 +120,7 @@ std::optional<VersionTuple> _os_version_tuple(const QJsonValue& value) {
   if (parts.size() > 3) return std::nullopt;
   VersionTuple result{};
   for (qsizetype i = 0; i < parts.size(); ++i) {
-    const std::optional<quint64> number = parse_digits(parts[i]);
+    const std::optional<VersionNumber> number = VersionNumber::from_digits(parts[i]);
     if (!number) return std::nullopt;
     result[i] = *number;
   }

@@ -10,7 +10,9 @@
 #include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <array>
+#include <compare>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -19,11 +21,32 @@
 
 namespace tracknook {
 
-// Three numbers, major first; compared lexicographically.
-using VersionTuple = std::array<quint64, 3>;
+// One group of a version: a non-negative whole number of any length, held as its decimal digits
+// without leading zeros, so that no group a service sends can overflow into a wrong comparison.
+class VersionNumber {
+ public:
+  VersionNumber() = default;
+  // Implicit, as for any number type: lets code and tests write {1, 2, 3}.
+  VersionNumber(quint64 value) : digits_(QString::number(value)) {}
 
-// A version text ("1.2.3", "v01.2.3", surrounding white space allowed) as three numbers; empty
-// for anything else, a JSON number included, and for a group too large to hold.
+  // None unless `text` is a non-empty run of ASCII digits.
+  static std::optional<VersionNumber> from_digits(QStringView text);
+
+  const QString& digits() const { return digits_; }
+
+  friend bool operator==(const VersionNumber&, const VersionNumber&) = default;
+  // More digits is larger; equally many compare digit by digit.
+  friend std::strong_ordering operator<=>(const VersionNumber& a, const VersionNumber& b);
+
+ private:
+  QString digits_ = QStringLiteral("0");
+};
+
+// Three numbers, major first; compared lexicographically.
+using VersionTuple = std::array<VersionNumber, 3>;
+
+// A version text ("1.2.3", "v01.2.3", surrounding white space allowed) as three numbers, each of
+// any length; empty for anything else, a JSON number included.
 std::optional<VersionTuple> _version_tuple(const QJsonValue& value);
 
 // An OS version text of one to three dotted groups of digits ("15", "10.0.22631"), missing groups
