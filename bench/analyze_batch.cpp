@@ -1,11 +1,13 @@
-// tracknook-bench make-analysis-catalogue CATALOGUE DIR N: writes N Ableton projects under DIR,
-// each with a short generated export beside it, and a catalogue that lists them unanalysed.
-// tracknook-bench analyze-batch CATALOGUE: builds the main window offscreen on CATALOGUE, presses
-// Analyze Audio (a real batch with the real analysis process) and prints the median wall time
-// per analysed project and the longest stall of the window's event loop during the batch. With
-// --concurrent-writes, another connection writes to the catalogue every 0.4 s during the batch
-// (as the window's edits do) and the longest wait of those writes is printed. The notice the
-// window shows at the end is printed and closed.
+// tracknook-bench make-analysis-catalogue CATALOGUE DIR N [--seconds S]: writes N Ableton projects
+// under DIR, each with a generated export of S seconds (default 8) beside it, and a catalogue that
+// lists them unanalysed.
+// tracknook-bench analyze-batch [--processes N] [--concurrent-writes] CATALOGUE: builds the main
+// window offscreen on CATALOGUE, presses Analyze Audio (a real batch with the real analysis
+// processes, N of them at once) and prints the batch's wall time, the time between finished
+// projects, the longest stall of the window's event loop and the analysis processes' peak memory
+// together. With --concurrent-writes, another connection writes to the catalogue every 0.4 s
+// during the batch (as the window's edits do) and the longest wait of those writes is printed.
+// The notice the window shows at the end is printed and closed.
 #include <QApplication>
 #include <QDataStream>
 #include <QDir>
@@ -40,9 +42,9 @@ namespace {
 
 constexpr int SAMPLE_RATE = 22050;
 
-// Eight seconds of a click track at `bpm` over a sustained major triad on `root_hz`, 16-bit mono.
-QByteArray generated_wav(double bpm, double root_hz) {
-  const int frames = SAMPLE_RATE * 8;
+// `seconds` of a click track at `bpm` over a sustained major triad on `root_hz`, 16-bit mono.
+QByteArray generated_wav(double bpm, double root_hz, int seconds) {
+  const int frames = SAMPLE_RATE * seconds;
   QByteArray pcm;
   pcm.reserve(frames * 2);
   const double beat = 60.0 / bpm;
@@ -75,10 +77,13 @@ bool write_file(const QString& path, const QByteArray& bytes) {
 }
 
 int make_analysis_catalogue(const QStringList& args) {
-  bool ok = false;
-  const int count = args.size() == 3 ? args[2].toInt(&ok) : 0;
-  if (!ok || count < 1) {
-    std::fprintf(stderr, "usage: tracknook-bench make-analysis-catalogue CATALOGUE DIR N\n");
+  bool ok = args.size() == 3 || (args.size() == 5 && args[3] == u"--seconds");
+  const int count = ok ? args[2].toInt(&ok) : 0;
+  int seconds = 8;
+  if (ok && args.size() == 5) seconds = args[4].toInt(&ok);
+  if (!ok || count < 1 || seconds < 1 || seconds > 600) {
+    std::fprintf(stderr,
+                 "usage: tracknook-bench make-analysis-catalogue CATALOGUE DIR N [--seconds S]\n");
     return 2;
   }
   ScratchHome home;
@@ -93,8 +98,9 @@ int make_analysis_catalogue(const QStringList& args) {
         const QString folder = root + u'/' + name;
         const QString project = folder + u'/' + name + QStringLiteral(".als");
         if (!QDir().mkpath(folder) || !write_file(project, {}) ||
-            !write_file(folder + u'/' + name + QStringLiteral(".wav"),
-                        generated_wav(80 + i % 80, 220.0 * std::pow(2.0, (i % 12) / 12.0))))
+            !write_file(
+                folder + u'/' + name + QStringLiteral(".wav"),
+                generated_wav(80 + i % 80, 220.0 * std::pow(2.0, (i % 12) / 12.0), seconds)))
           throw std::runtime_error("cannot write " + folder.toStdString());
         db.exec(
             "INSERT INTO projects (path, name, daw, tag, parent, bpm, key_sig, year, mtime) "
@@ -175,10 +181,48 @@ class ConcurrentWriter {
   std::thread thread_;
 };
 
+// The resident memory of this process's children (the analysis processes) together, in bytes.
+qint64 children_resident_bytes() {
+  qint64 total = 0;
+  const QString self = QString::number(QCoreApplication::applicationPid());
+  const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+  for (const QString& pid : processes) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) continue;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    bool child = false;
+    qint64 resident = 0;
+    for (const QByteArray& line : lines) {
+      if (line.startsWith("PPid:")) child = line.mid(5).trimmed() == self.toLatin1();
+      if (line.startsWith("VmRSS:"))
+        resident = line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    if (child) total += resident * 1024;
+  }
+  return total;
+}
+
 int analyze_batch(const QStringList& args) {
-  const bool concurrent_writes = args.size() == 2 && args[1] == u"--concurrent-writes";
-  if (args.size() != 1 && !concurrent_writes) {
-    std::fprintf(stderr, "usage: tracknook-bench analyze-batch CATALOGUE [--concurrent-writes]\n");
+  QStringList rest = args;
+  bool concurrent_writes = false;
+  std::optional<int> processes;
+  bool ok = true;
+  for (qsizetype i = 0; i < rest.size();) {
+    if (rest[i] == u"--concurrent-writes") {
+      concurrent_writes = true;
+      rest.removeAt(i);
+    } else if (rest[i] == u"--processes" && i + 1 < rest.size()) {
+      processes = rest[i + 1].toInt(&ok);
+      if (!ok || *processes < 1) ok = false;
+      rest.remove(i, 2);
+    } else {
+      ++i;
+    }
+  }
+  if (!ok || rest.size() != 1) {
+    std::fprintf(stderr,
+                 "usage: tracknook-bench analyze-batch [--processes N] [--concurrent-writes] "
+                 "CATALOGUE\n");
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -188,7 +232,7 @@ int analyze_batch(const QStringList& args) {
   char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
   try {
-    set_db_path(TRACKNOOK_CONFIG, QFileInfo(args[0]).absoluteFilePath());
+    set_db_path(TRACKNOOK_CONFIG, QFileInfo(rest[0]).absoluteFilePath());
     open_db(get_db_path(TRACKNOOK_CONFIG), [](Connection& db) {
       db.exec("UPDATE projects SET bpm='-', key_sig='-', analysis_basis=''");
       db.exec("DELETE FROM analysis_history");
@@ -197,6 +241,7 @@ int analyze_batch(const QStringList& args) {
     window.update_check = [](const QString&, const QString&, const UpdateCheckOptions&) {
       return UpdateResult();
     };
+    if (processes) window.analysis_processes = *processes;
     window.show();
     while (!window.sync_worker || !window.sync_worker->isFinished())
       app.processEvents(QEventLoop::WaitForMoreEvents);
@@ -236,6 +281,13 @@ int analyze_batch(const QStringList& args) {
       alone.stop();
       alone.print("writes without a batch");
     }
+    // The analysis processes' memory together, sampled while they work.
+    qint64 peak_children_bytes = 0;
+    QTimer memory_sampler;
+    QObject::connect(&memory_sampler, &QTimer::timeout, [&] {
+      peak_children_bytes = std::max(peak_children_bytes, children_resident_bytes());
+    });
+
     window.start_analyze_all();
     auto* worker = qobject_cast<AnalyzeWorker*>(window.analyze_worker.get());
     if (!worker) throw std::runtime_error("nothing to analyse in this catalogue");
@@ -243,6 +295,7 @@ int analyze_batch(const QStringList& args) {
                      [&](int, int) { progress_times.push_back(clock.nsecsElapsed()); });
     last_tick = clock.nsecsElapsed();
     ticker.start(5);
+    memory_sampler.start(50);
     const qint64 started = clock.nsecsElapsed();
     std::optional<ConcurrentWriter> writer;
     if (concurrent_writes) writer.emplace(get_db_path(TRACKNOOK_CONFIG));
@@ -250,6 +303,7 @@ int analyze_batch(const QStringList& args) {
       app.processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 ended = clock.nsecsElapsed();
     ticker.stop();
+    memory_sampler.stop();
     if (writer) writer->stop();
 
     std::vector<double> per_project;
@@ -263,14 +317,17 @@ int analyze_batch(const QStringList& args) {
       count.executeStep();
       return count.getColumn(0).getInt();
     });
+    std::printf("analysis processes: %d\n", window.analysis_processes);
     std::printf("projects analysed: %d of %zu\n", analysed, per_project.size());
     std::printf("batch wall time: %.0f ms\n", (ended - started) / 1e6);
-    std::printf("median per project: %.1f ms (min %.1f, max %.1f)\n",
+    std::printf("median between finished projects: %.1f ms (min %.1f, max %.1f)\n",
                 per_project.empty() ? 0.0 : per_project[per_project.size() / 2],
                 per_project.empty() ? 0.0 : per_project.front(),
                 per_project.empty() ? 0.0 : per_project.back());
     std::printf("longest event-loop stall: %.1f ms (after progress step %zu)\n", longest_gap / 1e6,
                 longest_gap_step);
+    std::printf("peak memory of the analysis processes together: %.1f MB\n",
+                peak_children_bytes / 1e6);
     if (writer) writer->print("writes during the batch");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "analyze-batch failed: %s\n", error.what());
@@ -280,11 +337,10 @@ int analyze_batch(const QStringList& args) {
 }
 
 const BenchRegistration make_analysis_catalogue_registration("make-analysis-catalogue",
-                                                             "CATALOGUE DIR N",
+                                                             "CATALOGUE DIR N [--seconds S]",
                                                              make_analysis_catalogue);
-const BenchRegistration analyze_batch_registration("analyze-batch",
-                                                   "CATALOGUE [--concurrent-writes]",
-                                                   analyze_batch);
+const BenchRegistration analyze_batch_registration(
+    "analyze-batch", "[--processes N] [--concurrent-writes] CATALOGUE", analyze_batch);
 
 }  // namespace
 }  // namespace tracknook::bench

@@ -5,11 +5,18 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
+#include <atomic>
 #include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "audio/analysis_process.h"
 #include "audio/batch_values.h"
 #include "audio/project_files/logic_metadata.h"
+#include "build_settings.h"
 #include "core/database/analysis_results.h"
 #include "core/status_line.h"
 
@@ -57,95 +64,141 @@ QString analysis_basis(const QString& project_path, const std::optional<QString>
       .arg(project, audio ? *audio + u'@' + file_state(*audio) : QStringLiteral("none"));
 }
 
+int analysis_process_count() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores, 1, std::max(1, TRACKNOOK_ANALYSIS_MAX_PROCESSES));
+}
+
+// What the lanes of one batch share.
+struct AnalyzeWorker::Batch {
+  std::atomic<int> next{0};
+  std::atomic<int> done{0};
+  std::atomic<int> skipped{0};
+  std::atomic<int> failed_writes_in_row{0};
+  // Set when an error ends the batch; every lane then stops after its current project.
+  std::atomic<bool> ended{false};
+  std::mutex error_mutex;
+  std::optional<QString> error;
+
+  void end_with(const QString& text) {
+    std::lock_guard lock(error_mutex);
+    if (!error) error = text;
+    ended = true;
+  }
+};
+
 AnalyzeWorker::AnalyzeWorker(QStringList target_paths, QString db_path, QString analysis_program,
-                             AudioFinder find_audio, bool pass_over_settled)
+                             AudioFinder find_audio, bool pass_over_settled, int processes)
     : target_paths(std::move(target_paths)),
       db_path(std::move(db_path)),
       pass_over_settled(pass_over_settled),
+      processes(std::max(1, processes)),
       _analysis_program(std::move(analysis_program)),
       _find_audio(std::move(find_audio)) {}
 
 void AnalyzeWorker::run() {
-  IsolatedAudioAnalyzer analyzer(_analysis_program);
-  const auto interrupted = [this] { return isInterruptionRequested(); };
-  int skipped = 0;
-  int failed_writes_in_row = 0;
-  try {
-    // No connection stays open while a project is analysed: each project is read, and its result
-    // written, in its own short scope, so the window's edits never wait behind the batch.
-    const int total = static_cast<int>(target_paths.size());
-    for (int index = 0; index < total; ++index) {
-      if (isInterruptionRequested()) break;
-      Q_EMIT progress_update(index + 1, total);
-      const QString& path = target_paths[index];
-
-      const std::optional<catalogue::AnalysisTarget> row =
-          catalogue::analysis_target(db_path, path);
-      if (!row) continue;  // the project has left the catalogue meanwhile
-
-      std::optional<QString> audio;
-      try {
-        audio = _find_audio(path, row->daw);
-      } catch (const std::exception& error) {
-        // A bounce deleted or re-exported while the batch runs, or a folder that cannot be read,
-        // costs this project only.
-        print_status_line(QStringLiteral("[!] Analysis Skipped: ") +
-                          QString::fromUtf8(error.what()));
-        ++skipped;
-        continue;
-      }
-      const QString basis = analysis_basis(path, audio);
-      // Made from the same project file and the same audio, the analysis would only repeat
-      // itself; a failed one is tried again.
-      if (pass_over_settled && !row->analysis_basis.isEmpty() && row->analysis_basis == basis &&
-          row->bpm != ANALYSIS_ERROR && row->key_sig != ANALYSIS_ERROR)
-        continue;
-
-      // The project file may state the exact tempo and key, also when there is no audio.
-      StatedValues stated;
-      if (has_stated_values_reader(path) && QFileInfo::exists(path)) {
-        const std::optional<StatedValues> read = analyzer.read_project_file(path, interrupted);
-        if (!read || isInterruptionRequested()) break;
-        stated = *read;
-      }
-      if (!audio && stated.empty()) {
-        ++skipped;
-        continue;
-      }
-      std::optional<AnalysisResult> result;
-      if (audio) {
-        result = analyzer.analyze(*audio, interrupted);
-        if (!result || isInterruptionRequested()) break;
-      }
-      const BatchValues values = choose_batch_values(audio, result, stated, row->bpm, row->key_sig);
-      catalogue::AnalysisResultWrite write{
-          path, values.bpm, values.key, values.analyzed_audio, values.detected_bpm, basis};
-      if (!audio) {
-        // Without audio only what the project states is written; a value the user set during
-        // the analysis stays.
-        write.bpm = stated.bpm;
-        write.key_sig = stated.key;
-      }
-      try {
-        catalogue::write_analysis_result(db_path, write);
-        failed_writes_in_row = 0;
-      } catch (const SQLite::Exception& error) {
-        if (is_catalogue_unusable(error) || ++failed_writes_in_row >= MAX_FAILED_WRITES_IN_A_ROW)
-          throw;
-        print_status_line(QStringLiteral("[!] Analysis Worker Error: %1 (%2)")
-                              .arg(QString::fromUtf8(error.what()), path));
-      }
+  Batch batch;
+  const int lanes = std::min(processes, static_cast<int>(target_paths.size()));
+  // This thread drives one process itself; each further one gets a thread of its own. All have
+  // ended before the batch reports its end, so waiting for this thread waits for every process.
+  std::vector<std::thread> others;
+  for (int lane = 1; lane < lanes; ++lane) {
+    try {
+      others.emplace_back([this, &batch] { _run_lane(batch); });
+    } catch (const std::system_error&) {
+      break;  // fewer processes at once, the same batch
     }
-  } catch (const std::exception& error) {
-    const QString text = QString::fromUtf8(error.what());
-    print_status_line(QStringLiteral("[!] Analysis Worker Error: ") + text);
-    Q_EMIT failed_analysis(text);
-  } catch (...) {
-    print_status_line(QStringLiteral("[!] Analysis Worker Error: unknown error"));
-    Q_EMIT failed_analysis(QStringLiteral("unknown error"));
   }
-  analyzer.stop();
-  Q_EMIT finished_analysis(skipped);
+  if (lanes > 0) _run_lane(batch);
+  for (std::thread& other : others)
+    other.join();
+  if (batch.error) {
+    print_status_line(QStringLiteral("[!] Analysis Worker Error: ") + *batch.error);
+    Q_EMIT failed_analysis(*batch.error);
+  }
+  Q_EMIT finished_analysis(batch.skipped);
+}
+
+void AnalyzeWorker::_run_lane(Batch& batch) {
+  const int total = static_cast<int>(target_paths.size());
+  try {
+    IsolatedAudioAnalyzer analyzer(_analysis_program);
+    for (;;) {
+      if (batch.ended || isInterruptionRequested()) break;
+      const int index = batch.next++;
+      if (index >= total) break;
+      const QString& path = target_paths[index];
+      const Outcome outcome = _analyse(analyzer, path, batch);
+      if (outcome == Outcome::interrupted) break;
+      if (outcome == Outcome::skipped) ++batch.skipped;
+      Q_EMIT progress_update(++batch.done, total);
+      if (outcome == Outcome::written) Q_EMIT project_written(path);
+    }
+    analyzer.stop();
+  } catch (const std::exception& error) {
+    batch.end_with(QString::fromUtf8(error.what()));
+  } catch (...) {
+    batch.end_with(QStringLiteral("unknown error"));
+  }
+}
+
+AnalyzeWorker::Outcome AnalyzeWorker::_analyse(IsolatedAudioAnalyzer& analyzer, const QString& path,
+                                               Batch& batch) {
+  // No connection stays open while a project is analysed: each project is read, and its result
+  // written, in its own short scope, so the window's edits never wait behind the batch.
+  const auto interrupted = [this, &batch] { return batch.ended || isInterruptionRequested(); };
+  const std::optional<catalogue::AnalysisTarget> row = catalogue::analysis_target(db_path, path);
+  if (!row) return Outcome::unchanged;  // the project has left the catalogue meanwhile
+
+  std::optional<QString> audio;
+  try {
+    audio = _find_audio(path, row->daw);
+  } catch (const std::exception& error) {
+    // A bounce deleted or re-exported while the batch runs, or a folder that cannot be read,
+    // costs this project only.
+    print_status_line(QStringLiteral("[!] Analysis Skipped: ") + QString::fromUtf8(error.what()));
+    return Outcome::skipped;
+  }
+  const QString basis = analysis_basis(path, audio);
+  // Made from the same project file and the same audio, the analysis would only repeat itself; a
+  // failed one is tried again.
+  if (pass_over_settled && !row->analysis_basis.isEmpty() && row->analysis_basis == basis &&
+      row->bpm != ANALYSIS_ERROR && row->key_sig != ANALYSIS_ERROR)
+    return Outcome::unchanged;
+
+  // The project file may state the exact tempo and key, also when there is no audio.
+  StatedValues stated;
+  if (has_stated_values_reader(path) && QFileInfo::exists(path)) {
+    const std::optional<StatedValues> read = analyzer.read_project_file(path, interrupted);
+    if (!read || interrupted()) return Outcome::interrupted;
+    stated = *read;
+  }
+  if (!audio && stated.empty()) return Outcome::skipped;
+  std::optional<AnalysisResult> result;
+  if (audio) {
+    result = analyzer.analyze(*audio, interrupted);
+    if (!result || interrupted()) return Outcome::interrupted;
+  }
+  const BatchValues values = choose_batch_values(audio, result, stated, row->bpm, row->key_sig);
+  catalogue::AnalysisResultWrite write{
+      path, values.bpm, values.key, values.analyzed_audio, values.detected_bpm, basis};
+  if (!audio) {
+    // Without audio only what the project states is written; a value the user set during the
+    // analysis stays.
+    write.bpm = stated.bpm;
+    write.key_sig = stated.key;
+  }
+  try {
+    const bool listed = catalogue::write_analysis_result(db_path, write);
+    batch.failed_writes_in_row = 0;
+    return listed ? Outcome::written : Outcome::unchanged;
+  } catch (const SQLite::Exception& error) {
+    if (is_catalogue_unusable(error) || ++batch.failed_writes_in_row >= MAX_FAILED_WRITES_IN_A_ROW)
+      throw;
+    print_status_line(QStringLiteral("[!] Analysis Worker Error: %1 (%2)")
+                          .arg(QString::fromUtf8(error.what()), path));
+    return Outcome::unchanged;
+  }
 }
 
 }  // namespace tracknook

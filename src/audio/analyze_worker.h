@@ -1,6 +1,7 @@
-// Contract: the window creates one AnalyzeWorker per batch and starts it; the thread reads each
-// project of the catalogue at db_path and writes its result as it finishes, each in its own short
-// transaction, drives one analysis process, stops at requestInterruption(), and always ends by
+// Contract: the window creates one AnalyzeWorker per batch and starts it; the thread hands the
+// batch's projects one at a time to up to `processes` analysis processes (each driven from a
+// thread of its own), writes each project's result as it finishes in its own short transaction,
+// stops every process at requestInterruption(), and always ends, once every process has ended, by
 // emitting finished_analysis (after failed_analysis when an error ended the batch; the projects
 // finished before it stay written).
 #pragma once
@@ -14,6 +15,12 @@
 #include "audio/audio_source.h"
 
 namespace tracknook {
+
+class IsolatedAudioAnalyzer;
+
+// How many analysis processes a batch runs at once: one per core, at most
+// TRACKNOOK_ANALYSIS_MAX_PROCESSES, at least one.
+int analysis_process_count();
 
 // What an analysis of the project is made from: the project file's size and modification time (for
 // a Logic package, also its newest metadata file's) and the chosen audio file's path, size and
@@ -30,23 +37,36 @@ class AnalyzeWorker : public QThread {
 
   // analysis_program: the executable started as the analysis process (empty: this program);
   // find_audio: how each project's audio file is chosen; pass_over_settled: leave out projects
-  // whose last analysis was made from the same project file and audio as now.
+  // whose last analysis was made from the same project file and audio as now; processes: how
+  // many analysis processes run at once.
   AnalyzeWorker(QStringList target_paths, QString db_path, QString analysis_program = {},
-                AudioFinder find_audio = find_best_audio, bool pass_over_settled = false);
+                AudioFinder find_audio = find_best_audio, bool pass_over_settled = false,
+                int processes = analysis_process_count());
 
   const QStringList target_paths;
   const QString db_path;
   const bool pass_over_settled;
+  const int processes;
 
  Q_SIGNALS:
   void finished_analysis(int skipped);
   void failed_analysis(const QString& error);
-  void progress_update(int current, int total);
+  // `done` of `total` projects are finished, whichever process took them.
+  void progress_update(int done, int total);
+  // A finished project's new values are in the catalogue.
+  void project_written(const QString& path);
 
  protected:
   void run() override;
 
  private:
+  struct Batch;
+  enum class Outcome { written, unchanged, skipped, interrupted };
+  // One process's share of the batch: takes the next project until none is left or the batch
+  // stops.
+  void _run_lane(Batch& batch);
+  Outcome _analyse(IsolatedAudioAnalyzer& analyzer, const QString& path, Batch& batch);
+
   const QString _analysis_program;
   const AudioFinder _find_audio;
 };

@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "audio/project_file_fixtures.h"
@@ -108,10 +110,10 @@ class AnalyzeWorkerTest : public testing::Test {
   }
 
   // Runs a batch to its end; returns its signals in order as "progress 1/3" and "finished 1",
-  // and its standard output in `output`.
+  // and its standard output in `output`. The projects written are in `written`.
   std::vector<std::string> run(const QStringList& paths, QString program = CHILD,
                                std::function<void(AnalyzeWorker&, int)> on_progress = {},
-                               bool pass_over_settled = false) {
+                               bool pass_over_settled = false, int processes = 1) {
     AnalyzeWorker::AudioFinder find_audio = [this](const QString& path, const QString& daw) {
       {
         std::lock_guard lock(mutex);
@@ -124,22 +126,36 @@ class AnalyzeWorkerTest : public testing::Test {
       const auto found = audio.find(path);
       return found == audio.end() ? std::nullopt : std::optional<QString>(found->second);
     };
-    AnalyzeWorker worker(paths, db_path, std::move(program), find_audio, pass_over_settled);
+    AnalyzeWorker worker(paths, db_path, std::move(program), find_audio, pass_over_settled,
+                         processes);
     std::vector<std::string> events;
+    written.clear();
+    // With several processes the signals come from several threads.
+    std::mutex events_mutex;
+    const auto record = [&](std::string event) {
+      std::lock_guard lock(events_mutex);
+      events.push_back(std::move(event));
+    };
     QObject::connect(
         &worker, &AnalyzeWorker::progress_update, &worker,
         [&](int current, int total) {
-          events.push_back("progress " + std::to_string(current) + "/" + std::to_string(total));
+          record("progress " + std::to_string(current) + "/" + std::to_string(total));
           if (on_progress) on_progress(worker, current);
         },
         Qt::DirectConnection);
     QObject::connect(
+        &worker, &AnalyzeWorker::project_written, &worker,
+        [&](const QString& path) {
+          std::lock_guard lock(events_mutex);
+          written.push_back(path);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
         &worker, &AnalyzeWorker::failed_analysis, &worker,
-        [&](const QString&) { events.push_back("failed"); }, Qt::DirectConnection);
+        [&](const QString&) { record("failed"); }, Qt::DirectConnection);
     QObject::connect(
         &worker, &AnalyzeWorker::finished_analysis, &worker,
-        [&](int skipped) { events.push_back("finished " + std::to_string(skipped)); },
-        Qt::DirectConnection);
+        [&](int skipped) { record("finished " + std::to_string(skipped)); }, Qt::DirectConnection);
     testing::internal::CaptureStdout();
     worker.start();
     worker.wait();
@@ -155,6 +171,7 @@ class AnalyzeWorkerTest : public testing::Test {
   std::mutex mutex;
   std::map<QString, QString> daws_seen;
   std::string output;
+  std::vector<QString> written;
 };
 
 const QStringList ALL = {"/p/one.als", "/p/two.als", "/p/three.als"};
@@ -189,17 +206,66 @@ TEST_F(AnalyzeWorkerTest, ACrashStoresErrAndTheNextProjectGetsANewProcess) {
   EXPECT_EQ(history().size(), 2u);
 }
 
-TEST_F(AnalyzeWorkerTest, AnInterruptionKeepsTheFinishedProjectsOnly) {
+// With one process or two, an interruption while files are being analysed ends every process
+// (TearDown checks that none is left) and keeps what had finished.
+TEST_F(AnalyzeWorkerTest, AnInterruptionStopsEveryProcessAndKeepsTheFinishedProjectsOnly) {
   audio["/p/two.als"] = "/a/hang.wav";
-  const auto interrupt_at_second = [](AnalyzeWorker& worker, int current) {
-    if (current == 2) worker.requestInterruption();
-  };
-  EXPECT_EQ(run(ALL, CHILD, interrupt_at_second),
-            (std::vector<std::string>{"progress 1/3", "progress 2/3", "finished 0"}));
-  EXPECT_EQ(project("/p/one.als"), (Project{"120", "one", "/a/one.wav", "120"}));
-  EXPECT_EQ(project("/p/two.als"), (Project{"-", "-", "", "-"}));
-  EXPECT_EQ(project("/p/three.als"), (Project{"98", "C major", "/old/three.wav", "-"}));
-  EXPECT_EQ(history(), (std::vector<HistoryRow>{{"/p/one.als", "-", "-", ""}}));
+  audio["/p/three.als"] = "/a/hang-three.wav";
+  for (const int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    std::thread interrupter;
+    const auto interrupt_soon = [&](AnalyzeWorker& worker, int) {
+      interrupter = std::thread([&worker] {
+        QThread::msleep(300);  // the other projects are hanging in their processes by then
+        worker.requestInterruption();
+      });
+    };
+    EXPECT_EQ(run(ALL, CHILD, interrupt_soon, false, processes),
+              (std::vector<std::string>{"progress 1/3", "finished 0"}));
+    interrupter.join();
+    EXPECT_EQ(written, std::vector<QString>{"/p/one.als"});
+    EXPECT_EQ(project("/p/one.als"), (Project{"120", "one", "/a/one.wav", "120"}));
+    EXPECT_EQ(project("/p/two.als"), (Project{"-", "-", "", "-"}));
+    EXPECT_EQ(project("/p/three.als"), (Project{"98", "C major", "/old/three.wav", "-"}));
+    EXPECT_EQ(history(), (std::vector<HistoryRow>{{"/p/one.als", "-", "-", ""}}));
+    open_db(db_path, [](Connection& db) {
+      db.exec("UPDATE projects SET bpm = '-', key_sig = '-', analyzed_audio = '' WHERE path = ?",
+              QStringLiteral("/p/one.als"));
+      db.exec("DELETE FROM analysis_history");
+    });
+  }
+}
+
+// Two processes share the batch: every result lands in its own project's row, and a crash costs
+// the one file it happened on.
+TEST_F(AnalyzeWorkerTest, TwoProcessesWriteEveryResultToItsOwnRowAndACrashCostsOneFile) {
+  QStringList batch;
+  for (int i = 0; i < 8; ++i) {
+    const QString path = QStringLiteral("/r/song%1.als").arg(i);
+    add(path, "Ableton", "-", "-", "");
+    audio[path] = i == 3 ? QStringLiteral("/a/segv.wav") : QStringLiteral("/a/song%1.wav").arg(i);
+    batch << path;
+  }
+  auto events = run(batch, CHILD, {}, false, 2);
+  ASSERT_EQ(events.size(), 9u);
+  EXPECT_EQ(events.back(), "finished 0");
+  // Each finished project counts once, whichever process finished it.
+  events.pop_back();
+  std::sort(events.begin(), events.end());
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(events[i], "progress " + std::to_string(i + 1) + "/8");
+  EXPECT_EQ(written.size(), 8u);
+  for (int i = 0; i < 8; ++i) {
+    const QString path = batch[i];
+    const Project expected =
+        i == 3 ? Project{"Err", "Err", "/a/segv.wav", "Err"}
+               : Project{"120", QStringLiteral("song%1").arg(i), audio[path], "120"};
+    EXPECT_EQ(project(path), expected) << path.toStdString();
+  }
+  EXPECT_EQ(history().size(), 8u);
+  EXPECT_NE(output.find("[!] Analysis process ended unexpectedly while reading /a/segv.wav"),
+            std::string::npos)
+      << output;
 }
 
 TEST_F(AnalyzeWorkerTest, AnAudioFileThatVanishesCostsOnlyItsProject) {
@@ -273,7 +339,7 @@ TEST_F(AnalyzeWorkerTest, AFailureOnTheThirdOfFiveProjectsKeepsTheOtherFour) {
 
 TEST_F(AnalyzeWorkerTest, AnAnalysisProcessThatCannotStartEndsTheBatchWithTheErrorLine) {
   const auto events = run(ALL, QStringLiteral("/nonexistent/analysis-child"));
-  EXPECT_EQ(events, (std::vector<std::string>{"progress 1/3", "failed", "finished 0"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"failed", "finished 0"}));
   EXPECT_EQ(output.rfind("[!] Analysis Worker Error: Cannot start the analysis process", 0), 0u)
       << output;
   EXPECT_TRUE(history().empty());

@@ -3,6 +3,8 @@
 #include <SQLiteCpp/Database.h>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
 
 #include "audio/analyze_worker.h"
 #include "main_window_fixture.h"
@@ -135,6 +137,40 @@ TEST_F(AnalysisControlsTest, ABatchWhereEveryProjectHadAudioEndsWithoutANotice) 
   EXPECT_TRUE(boxes.seen.isEmpty());
 }
 
+// A finished project shows in its row while the batch still runs, without the table being
+// refilled: the selected row stays selected and the view stays where it was.
+TEST_F(AnalysisControlsTest, AFinishedProjectUpdatesItsRowInPlaceWhileTheBatchRuns) {
+  for (int i = 0; i < 60; ++i)
+    add_project_on_disk(QStringLiteral("Done %1").arg(i), false, "100", "C Maj");
+  add_project_on_disk("Quick", true);
+  add_project_on_disk("hang", true);  // its analysis never answers
+  auto window = open_analysis_window();
+  window->analysis_processes = 2;
+  QTableWidget* table = window->table;
+  const auto row_of = [&](const QString& name) {
+    for (int row = 0; row < table->rowCount(); ++row)
+      if (table->item(row, W::COL_NAME)->text() == name) return row;
+    return -1;
+  };
+  QTableWidgetItem* quick_bpm = table->item(row_of("Quick.als"), W::COL_BPM);
+  table->selectRow(row_of("Done 30.als"));
+  table->verticalScrollBar()->setValue(12);
+
+  window->analyze_button->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return quick_bpm->text() == "120"; }, 10000));
+  EXPECT_FALSE(window->analyze_button->isEnabled()) << "the batch has ended";
+  EXPECT_EQ(table->item(row_of("Quick.als"), W::COL_KEY)->text(), "Quick");
+  EXPECT_EQ(table->item(row_of("Quick.als"), W::COL_BPM)->toolTip(), "Quick.wav");
+  const QList<QTableWidgetItem*> selected = table->selectedItems();
+  ASSERT_FALSE(selected.isEmpty());
+  EXPECT_EQ(selected.front()->data(Qt::UserRole).toString(),
+            home.file("music/Done 30/Done 30.als"));
+  EXPECT_EQ(table->verticalScrollBar()->value(), 12);
+
+  window->analyze_worker->requestInterruption();
+  wait_for_analysis(*window);
+}
+
 TEST_F(AnalysisControlsTest, ProgressFitsOrScrollsOneCharacterPerTick) {
   auto window = open_window();
   QPushButton* button = window->analyze_button;
@@ -173,8 +209,7 @@ TEST_F(AnalysisControlsTest, ALanguageSwitchBeforeTheFirstProgressShowsStepZero)
   window->toggle_language();
   EXPECT_EQ(window->analyze_button->text(), "正在分析 0/1...");
   window->toggle_language();
-  EXPECT_TRUE(
-      QTest::qWaitFor([&] { return window->analyze_button->text() == "Analyzing 1/1..."; }, 5000));
+  EXPECT_EQ(window->analyze_button->text(), "Analyzing 0/1...");  // none finished yet
   window->analyze_worker->requestInterruption();
   wait_for_analysis(*window);
 }
@@ -186,7 +221,8 @@ TEST_F(AnalysisControlsTest, ClosingDuringABatchShowsNoNoticeAndClosesWhenItEnds
   window->show();
   MessageBoxWatcher boxes;
   window->analyze_button->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->analysis_progress->first == 2; }, 5000));
+  // The project without audio is done; the other hangs in its process.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->analysis_progress->first == 1; }, 5000));
 
   EXPECT_FALSE(window->close());
   EXPECT_FALSE(window->isEnabled());

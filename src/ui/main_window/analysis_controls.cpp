@@ -1,8 +1,11 @@
 // The Analyze Audio button: starting batches, their progress on the button (scrolling when too
 // wide), and what the window does when a batch ends.
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
+#include <QTableWidget>
+#include <QTableWidgetItem>
 #include <QTimer>
 #include <exception>
 
@@ -12,6 +15,7 @@
 #include "core/status_line.h"
 #include "ui/main_window/analysis_marquee.h"
 #include "ui/main_window/tracknook_window.h"
+#include "ui/widgets/marquee_table_widget.h"
 
 namespace tracknook {
 
@@ -77,11 +81,13 @@ bool TrackNookWindow::_start_analysis(const QStringList& paths, bool pass_over_s
   _analysis_error.reset();
 
   auto worker = std::make_unique<AnalyzeWorker>(targets, db_path, analysis_program, find_best_audio,
-                                                pass_over_settled);
+                                                pass_over_settled, analysis_processes);
   connect(worker.get(), &AnalyzeWorker::progress_update, this,
           &TrackNookWindow::on_analyze_progress);
   connect(worker.get(), &AnalyzeWorker::failed_analysis, this,
           &TrackNookWindow::_on_analysis_failed);
+  connect(worker.get(), &AnalyzeWorker::project_written, this,
+          &TrackNookWindow::_on_project_written);
   connect(worker.get(), &AnalyzeWorker::finished_analysis, this,
           &TrackNookWindow::on_analyze_finished);
   worker->start();
@@ -141,6 +147,31 @@ void TrackNookWindow::_set_analyze_button_text(const QString& text) {
   _analysis_marquee_text.clear();
   _analysis_marquee_offset = 0;
   if (analyze_button) analyze_button->setText(text);
+}
+
+void TrackNookWindow::_on_project_written(const QString& path) {
+  QTableWidgetItem* bpm = nullptr;
+  QTableWidgetItem* key = nullptr;
+  for (int row = 0, rows = table->rowCount(); row < rows && !bpm; ++row) {
+    QTableWidgetItem* item = table->item(row, COL_BPM);
+    if (item && item->data(Qt::UserRole).toString() == path) {
+      bpm = item;
+      key = table->item(row, COL_KEY);
+    }
+  }
+  if (!bpm || !key) return;  // filtered out: the refresh at the batch's end shows it
+  try {
+    const std::optional<catalogue::AnalysisTarget> values =
+        catalogue::analysis_target(get_db_path(config), path);
+    if (!values) return;
+    const QString audio_name = QFileInfo(values->analyzed_audio).fileName();
+    bpm->setText(values->bpm);
+    key->setText(values->key_sig);
+    bpm->setToolTip(audio_name);
+    key->setToolTip(audio_name);
+  } catch (const std::exception& error) {
+    print_status_line(QStringLiteral("[!] Cell Update Error: ") + QString::fromUtf8(error.what()));
+  }
 }
 
 void TrackNookWindow::_on_analysis_failed(const QString& error) {

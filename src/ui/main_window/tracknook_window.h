@@ -15,6 +15,7 @@
 #include <optional>
 #include <utility>
 
+#include "audio/analyze_worker.h"
 #include "core/config.h"
 #include "core/updater/update_client.h"
 #include "core/updater/update_info.h"
@@ -102,6 +103,8 @@ class TrackNookWindow : public QMainWindow {
   // Seams: the analysis program (empty: this executable), how an update check asks the service,
   // and how a download page is opened. Tests replace them; the defaults are the real ones.
   QString analysis_program;
+  // How many analysis processes a batch runs at once.
+  int analysis_processes = analysis_process_count();
   std::function<UpdateResult(const QString& app_id, const QString& current_version,
                              const UpdateCheckOptions& options)>
       update_check = [](const QString& app_id, const QString& current_version,
@@ -176,6 +179,9 @@ class TrackNookWindow : public QMainWindow {
   void _advance_analysis_marquee();
   int _analysis_marquee_width() const;
   void _on_analysis_failed(const QString& error);
+  // Shows a project's new analysis values in its row, where it has one, without refilling the
+  // table; the sort moves the row when the sorted column changed.
+  void _on_project_written(const QString& path);
 
   void _check_update(bool manual = false);
   void _on_update_checked(const UpdateResult& result);
