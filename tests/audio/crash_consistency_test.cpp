@@ -61,10 +61,16 @@ bool is_per_project_mix(const QStringList& state, const QStringList& before,
     if (fields[0] == u"analysis_history") return fields.value(2);  // after the id
     return QString();
   };
+  // A history row's id depends on the order in which the processes finished, which differs
+  // from run to run: rows are compared without it.
   const auto rows_of = [&](const QStringList& rows, const QString& project) {
     QStringList found;
-    for (const QString& row : rows)
-      if (project_of(row) == project) found << row;
+    for (const QString& row : rows) {
+      if (project_of(row) != project) continue;
+      QStringList fields = row.split(u'|');
+      if (fields[0] == u"analysis_history") fields.removeAt(1);
+      found << fields.join(u'|');
+    }
     return found;
   };
   QSet<QString> projects;
