@@ -77,6 +77,8 @@ const QHash<QString, QString> ZH_TRANSLATIONS = {
     {QStringLiteral("Open Project"), QStringLiteral("打开工程")},
     {QStringLiteral("×2"), QStringLiteral("×2（倍速）")},
     {QStringLiteral("÷2"), QStringLiteral("÷2（半速）")},
+    {QStringLiteral("×3/2"), QStringLiteral("×3/2（1.5 倍速）")},
+    {QStringLiteral("×2/3"), QStringLiteral("×2/3（2/3 速）")},
     {QStringLiteral("Enter BPM"), QStringLiteral("输入 BPM")},
     {QStringLiteral("BPM"), QStringLiteral("BPM")},
     {QStringLiteral("Restore Detected"), QStringLiteral("恢复自动检测")},
@@ -158,6 +160,11 @@ const QHash<QString, QString> ZH_TRANSLATIONS = {
     {QStringLiteral("The change could not be saved. The catalogue may be busy with a sync or an "
                     "analysis, or the project is no longer in it."),
      QStringLiteral("无法保存更改。数据库可能正忙于同步或分析，或该工程已不在数据库中。")},
+    // Checking typed tempi and keys.
+    {QStringLiteral("Enter a tempo from {min} to {max} BPM, or leave it empty."),
+     QStringLiteral("请输入 {min} 到 {max} 之间的速度（BPM），或留空。")},
+    {QStringLiteral("Choose one of the 24 keys, such as A Min or Eb Maj."),
+     QStringLiteral("请从 24 个调中选择一个，例如 A Min 或 Eb Maj。")},
 };
 
 QString translate(const QString& text, const QString& language, const QVariantMap& values) {

@@ -228,11 +228,15 @@ TEST_F(MainWindowTest, CellTextKeepsOneInsetInEveryColumnSelectedOrNot) {
       EXPECT_EQ(text_inset(table, row, column), inset) << "row " << row << " column " << column;
 }
 
-TEST_F(MainWindowTest, SearchFoldsAsciiCaseTreatsPercentAndUnderscoreAsWildcardsAndIsBound) {
-  const QStringList names = {"loop.als", "BIG Drum.als", "a_b.als", "École.als", "x.als"};
+TEST_F(MainWindowTest, SearchFoldsCaseFullyInEveryShownColumnAndTheNotes) {
+  const QStringList names = {"loop.als", "BIG Drum.als", "a_b.als", "Café Ölgård.als", "x.als"};
   double mtime = 1.7e9;
   for (const QString& name : names)
     add_project({.name = name, .mtime = mtime--});
+  open_db(db_path, [&](Connection& db) {
+    db.exec("UPDATE projects SET notes = 'Vocals by SOFÍA' WHERE name = 'x.als'");
+    db.exec("UPDATE projects SET key_sig = 'Gb Min', parent = 'Straße' WHERE name = 'loop.als'");
+  });
   auto window = open_window();
 
   const struct {
@@ -243,9 +247,13 @@ TEST_F(MainWindowTest, SearchFoldsAsciiCaseTreatsPercentAndUnderscoreAsWildcards
       {"big d", {"BIG Drum.als"}},
       {" drum", {"BIG Drum.als"}},
       {"drum ", {}},
-      {"_", names},
-      {"a%b", {"a_b.als"}},
-      {"É", {}},  // the catalogue lowers only ASCII letters
+      {"_", {"a_b.als"}},  // no wildcards
+      {"a%b", {}},
+      {"ölgård", {"Café Ölgård.als"}},
+      {"Ölgård", {"Café Ölgård.als"}},
+      {"sofía", {"x.als"}},       // notes
+      {"gb min", {"loop.als"}},   // key
+      {"STRASSE", {"loop.als"}},  // folder, ß folded to ss
       {"x' OR 1=1 --", {}},
       {"\"; DROP TABLE projects; --", {}},
   };
@@ -429,11 +437,12 @@ TEST_F(MainWindowTest, UnreadableCatalogueShowsAnEmptyTableAndReportsOneLine) {
   EXPECT_FALSE(window->table->signalsBlocked());
 }
 
-TEST_F(MainWindowTest, HeaderClicksSortTextuallyNewColumnsDescendingFirst) {
-  const QStringList bpms = {"120", "-", "Err", "95"};
+TEST_F(MainWindowTest, HeaderClicksSortByValueNewColumnsDescendingFirst) {
+  const QStringList bpms = {"120", "-", "Err", "95", "127.5"};
+  const QStringList names = {"Song 29", "song 3", "Árbol", "Song 100", "apple"};
   double mtime = 1.7e9;
-  for (const QString& bpm : bpms)
-    add_project({.name = bpm + ".als", .favorite = bpm == "95", .bpm = bpm, .mtime = mtime--});
+  for (int i = 0; i < bpms.size(); ++i)
+    add_project({.name = names[i], .favorite = bpms[i] == "95", .bpm = bpms[i], .mtime = mtime--});
   auto window = open_window();
   window->show();
   QHeaderView* header = window->table->horizontalHeader();
@@ -444,10 +453,15 @@ TEST_F(MainWindowTest, HeaderClicksSortTextuallyNewColumnsDescendingFirst) {
 
   EXPECT_EQ(column(*window, W::COL_BPM), bpms);  // newest first
   click(W::COL_BPM);
-  EXPECT_EQ(column(*window, W::COL_BPM), QStringList({"Err", "95", "120", "-"}));
+  EXPECT_EQ(column(*window, W::COL_BPM), QStringList({"127.5", "120", "95", "Err", "-"}));
   click(W::COL_BPM);
-  EXPECT_EQ(column(*window, W::COL_BPM), QStringList({"-", "120", "95", "Err"}));
+  EXPECT_EQ(column(*window, W::COL_BPM), QStringList({"95", "120", "127.5", "Err", "-"}));
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+  click(W::COL_NAME);  // names naturally, ignoring case and accents
+  click(W::COL_NAME);
+  EXPECT_EQ(column(*window, W::COL_NAME),
+            QStringList({"apple", "Árbol", "song 3", "Song 29", "Song 100"}));
 
   click(W::COL_FAVORITE);  // descending first: favourites ("★" U+2605 < "☆" U+2606) last
   EXPECT_EQ(column(*window, W::COL_FAVORITE).last(), "★");

@@ -16,6 +16,7 @@
 #include "core/database/connection.h"
 #include "core/database/option_labels.h"
 #include "core/daw_registry.h"
+#include "core/search_text.h"
 #include "core/status_line.h"
 #include "ui/main_window/project_item.h"
 #include "ui/main_window/tracknook_window.h"
@@ -52,21 +53,16 @@ QString minute_text(SQLite::Statement& statement, int index) {
 }
 
 // Builds the table query. Only fixed text goes into the SQL (filter_column is one of the fixed
-// names below, or null for no filter); the search term and the filter value are returned as
-// parameters to bind.
-std::pair<std::string, std::vector<QString>> project_query(const QString& term,
-                                                           const char* filter_column,
+// names below, or null for no filter); the filter value is returned as a parameter to bind. The
+// search is applied to the rows read: SQLite folds the case of ASCII letters only.
+std::pair<std::string, std::vector<QString>> project_query(const char* filter_column,
                                                            const QString& filter_value,
                                                            bool favorites_only) {
   std::string sql =
       "SELECT favorite, daw, name, parent, bpm, key_sig, year, tag, project_type, "
-      "datetime(mtime, 'unixepoch', 'localtime'), path, analyzed_audio FROM projects";
+      "datetime(mtime, 'unixepoch', 'localtime'), path, analyzed_audio, notes FROM projects";
   std::vector<std::string> conditions;
   std::vector<QString> parameters;
-  if (!term.isEmpty()) {
-    conditions.push_back("LOWER(name) LIKE ?");
-    parameters.push_back(u'%' + term + u'%');
-  }
   if (filter_column) {
     conditions.push_back(std::string(filter_column) + " = ?");
     parameters.push_back(filter_value);
@@ -85,8 +81,9 @@ const char* filter_column_for_kind(const QString& kind) {
   return "tag";
 }
 
-QTableWidgetItem* make_item(const QString& text, const QString& path, bool editable = false) {
-  auto* item = new ProjectItem(text, path);
+QTableWidgetItem* make_item(const QString& text, const QString& path, bool editable = false,
+                            SortKind sort_kind = SortKind::natural) {
+  auto* item = new ProjectItem(text, path, sort_kind);
   if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
   return item;
 }
@@ -102,13 +99,23 @@ class RowFiller {
  public:
   explicit RowFiller(TrackNookWindow& window) : window_(window) {}
 
+  // The texts the search looks in: what the row shows, the stored labels and the notes.
+  QStringList search_texts(SQLite::Statement& query) {
+    const QString tag = shared_.get(query, 7);
+    const QString project_type = shared_.get(query, 8);
+    return {column_text(query, 2), shared_.get(query, 3),    daw_name(shared_.get(query, 1)),
+            shared_.get(query, 4), shared_.get(query, 5),    shared_.get(query, 6),
+            label_text(tag),       label_text(project_type), tag,
+            project_type,          column_text(query, 12)};
+  }
+
   void operator()(int row, SQLite::Statement& query) {
     using W = TrackNookWindow;
     QTableWidget* table = window_.table;
     const QString path = column_text(query, 10);
 
     const int flag = query.getColumn(0).getInt() != 0 ? 1 : 0;
-    auto* favorite = make_item(flag ? favorite_on_ : favorite_off_, path);
+    auto* favorite = make_item(flag ? favorite_on_ : favorite_off_, path, false, SortKind::text);
     favorite->setTextAlignment(Qt::AlignCenter);
     favorite->setData(W::FAVORITE_ROLE, flag);
     table->setItem(row, W::COL_FAVORITE, favorite);
@@ -116,7 +123,7 @@ class RowFiller {
     table->setItem(row, W::COL_NAME, make_item(column_text(query, 2), path));
     table->setItem(row, W::COL_FOLDER, make_item(shared_.get(query, 3), path));
 
-    auto* bpm = make_item(shared_.get(query, 4), path, true);
+    auto* bpm = make_item(shared_.get(query, 4), path, true, SortKind::number);
     auto* key = make_item(shared_.get(query, 5), path, true);
     const QString analyzed_audio = column_text(query, 11);
     if (!analyzed_audio.isEmpty()) {
@@ -126,7 +133,8 @@ class RowFiller {
     }
     table->setItem(row, W::COL_BPM, bpm);
     table->setItem(row, W::COL_KEY, key);
-    table->setItem(row, W::COL_YEAR, make_item(shared_.get(query, 6), path));
+    table->setItem(row, W::COL_YEAR,
+                   make_item(shared_.get(query, 6), path, false, SortKind::number));
 
     const QString tag = shared_.get(query, 7);
     auto* status = make_item(label_text(tag), path);
@@ -137,7 +145,8 @@ class RowFiller {
     context->setData(W::STORED_LABEL_ROLE, project_type);
     table->setItem(row, W::COL_CONTEXT, context);
 
-    table->setItem(row, W::COL_MODIFIED, make_item(minute_text(query, 9), path));
+    table->setItem(row, W::COL_MODIFIED,
+                   make_item(minute_text(query, 9), path, false, SortKind::text));
   }
 
  private:
@@ -170,7 +179,7 @@ void TrackNookWindow::refresh_table() {
   table->setSortingEnabled(false);
   table->setRowCount(0);
 
-  const QString term = search_input->text().toLower();
+  const SearchTerm search(search_input->text());
   const QString quick_filter = _current_quick_filter();
   const bool filtered = quick_filter != u"All";
 
@@ -181,7 +190,7 @@ void TrackNookWindow::refresh_table() {
   try {
     // Named members rather than a structured binding: clang before 16 cannot capture those.
     const auto query_and_parameters =
-        project_query(term, filtered ? filter_column_for_kind(quick_selector_kind) : nullptr,
+        project_query(filtered ? filter_column_for_kind(quick_selector_kind) : nullptr,
                       quick_filter, favorites_button->isChecked());
     const std::string& sql = query_and_parameters.first;
     const std::vector<QString>& parameters = query_and_parameters.second;
@@ -203,6 +212,7 @@ void TrackNookWindow::refresh_table() {
       const QSignalBlocker model_blocker(table->model());
       RowFiller fill_row(*this);
       while (query.executeStep()) {
+        if (!search.is_empty() && !search.matches(fill_row.search_texts(query))) continue;
         if (filled == table->rowCount()) table->setRowCount(filled + 1);
         fill_row(filled++, query);
       }

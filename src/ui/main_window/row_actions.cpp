@@ -14,11 +14,12 @@
 #include <optional>
 #include <utility>
 
+#include "core/bpm_correction.h"
 #include "core/database/catalogue.h"
 #include "core/database/connection.h"
 #include "core/database/option_labels.h"
+#include "core/value_input.h"
 #include "ui/dialogs/notes_dialog.h"
-#include "ui/main_window/bpm_correction.h"
 #include "ui/main_window/tracknook_window.h"
 #include "ui/platform/desktop_command.h"
 #include "ui/platform/platform_tools.h"
@@ -171,12 +172,21 @@ void TrackNookWindow::_show_bpm_menu(QTableWidgetItem* item) {
   QMenu menu(this);
   dim_disabled_entries(menu);
   MenuActions actions;
-  actions.add(&menu, tr_(QStringLiteral("×2")), [this, path, current] {
-    if (const auto doubled = doubled_bpm(current)) _correct_bpm(path, *doubled);
-  });
-  actions.add(&menu, tr_(QStringLiteral("÷2")), [this, path, current] {
-    if (const auto halved = halved_bpm(current)) _correct_bpm(path, *halved);
-  });
+  // Each step is offered only where the cell holds a tempo to scale.
+  using Correction = std::optional<QString> (*)(const QString&);
+  const std::pair<const char*, Correction> steps[] = {{"×2", doubled_bpm},
+                                                      {"÷2", halved_bpm},
+                                                      {"×3/2", three_halves_bpm},
+                                                      {"×2/3", two_thirds_bpm}};
+  for (const auto& [text, correction] : steps) {
+    const std::optional<QString> corrected = correction(current);
+    actions
+        .add(&menu, tr_(QString::fromUtf8(text)),
+             [this, path, corrected] {
+               if (corrected) _correct_bpm(path, *corrected);
+             })
+        ->setEnabled(corrected.has_value());
+  }
   menu.addSeparator();
   actions.add(&menu, tr_(QStringLiteral("Enter BPM")) + QStringLiteral("…"),
               [this, path, current] { _input_bpm(path, current); });
@@ -195,9 +205,16 @@ void TrackNookWindow::_input_bpm(const QString& path, const QString& current_bpm
   dialog.setWindowTitle(tr_(QStringLiteral("Enter BPM")));
   dialog.setLabelText(tr_(QStringLiteral("BPM")) + QStringLiteral(":"));
   dialog.setTextValue(is_placeholder_bpm(current_bpm) ? QString() : current_bpm);
-  if (run_dialog(dialog) != QDialog::Accepted) return;
-  const QString entered = dialog.textValue().trimmed();
-  if (!entered.isEmpty()) _correct_bpm(path, entered);
+  // A refused tempo opens the dialog again with the typed text and the reason under the field.
+  while (run_dialog(dialog) == QDialog::Accepted) {
+    const ValueInput entered = parse_bpm_input(dialog.textValue());
+    if (entered.value) {
+      if (*entered.value != current_bpm) _correct_bpm(path, *entered.value);
+      return;
+    }
+    dialog.setLabelText(tr_(QStringLiteral("BPM")) + QStringLiteral(":\n") +
+                        tr_(entered.error, entered.error_values));
+  }
 }
 
 void TrackNookWindow::show_context_menu(const QPoint& pos) {

@@ -30,6 +30,7 @@
 #include "ui/widgets/hover_marquee_delegate.h"
 #include "ui/widgets/marquee_table_widget.h"
 #include "ui/widgets/sync_button.h"
+#include "ui/widgets/value_edit_delegate.h"
 
 namespace tracknook {
 
@@ -281,6 +282,10 @@ void TrackNookWindow::_build_table() {
   table->setWordWrap(false);  // one line per cell, elided rather than wrapped
   name_marquee_delegate = std::make_unique<HoverMarqueeDelegate>(table);
   table->setItemDelegateForColumn(COL_NAME, name_marquee_delegate.get());
+  table->setItemDelegateForColumn(
+      COL_BPM, new ValueEditDelegate(ValueEditDelegate::Kind::bpm, translator(), table));
+  table->setItemDelegateForColumn(
+      COL_KEY, new ValueEditDelegate(ValueEditDelegate::Kind::key, translator(), table));
 
   QHeaderView* header = table->horizontalHeader();
   header->setSectionsMovable(true);
