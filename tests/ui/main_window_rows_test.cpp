@@ -494,13 +494,19 @@ TEST_F(RowsTest, BatchEntriesActOnTheSelectionAndSingleEntriesOnTheRowUnderThePo
   EXPECT_EQ(stored("c.als", "favorite"), "0");
   EXPECT_TRUE(window->table->selectedItems().isEmpty());
 
+  // The projects of this catalogue are not on disk: each desktop action says so, none launches.
+  boxes.clear();
   use("Open Project", "c.als", W::COL_NAME);
   use(reveal_label(), "c.als", W::COL_NAME);
   use("Go to Parent Folder", "c.als", W::COL_FOLDER);
-  EXPECT_EQ(launches.commands,
-            QList<DesktopCommand>({open_command(CURRENT_DESKTOP, path_of("c.als")),
-                                   reveal_command(CURRENT_DESKTOP, path_of("c.als"), false),
-                                   open_command(CURRENT_DESKTOP, "/music")}));
+  EXPECT_TRUE(launches.commands.isEmpty());
+  const QString offline = "Could Not Open: " + path_of("c.als") +
+                          " is not available. Its drive may be disconnected, or it was moved or "
+                          "deleted; Sync updates the list.";
+  EXPECT_EQ(boxes, QStringList({offline, offline,
+                                "Could Not Open: /music is not available. Its drive may be "
+                                "disconnected, or it was moved or deleted; Sync updates the "
+                                "list."}));
 }
 
 TEST_F(RowsTest, ActionsUseThePathsTakenBeforeATableRebuildUnderTheOpenMenu) {
@@ -649,6 +655,18 @@ TEST_F(RowsTest, DoubleClickOpensAnExistingProjectFromTextColumnsOnly) {
   const DesktopCommand open_song = open_command(CURRENT_DESKTOP, existing);
   EXPECT_EQ(launches.commands, QList<DesktopCommand>(5, open_song));
   EXPECT_TRUE(menus.isEmpty());
+  // The missing project is explained once per double click on a text column.
+  EXPECT_EQ(boxes.size(), 5);
+  EXPECT_TRUE(boxes.value(0).startsWith("Could Not Open: " + path_of("missing.als")));
+
+  // A desktop with no program for the file says so.
+  launches.commands.clear();
+  boxes.clear();
+  const DesktopLauncher recording =
+      set_desktop_launcher([](const DesktopCommand&) { return false; });
+  window->on_double_click(item(existing, W::COL_NAME));
+  set_desktop_launcher(recording);
+  EXPECT_EQ(boxes, QStringList({"Could Not Open: No program on this computer opens song.als."}));
 }
 
 }  // namespace

@@ -93,6 +93,10 @@ QString base_name(const QString& path) {
   return path.mid(cut + 1);
 }
 
+QString beta_tooltip(const DawDefinition& definition) {
+  return definition.display_name + QStringLiteral(" (Beta)");
+}
+
 // Turns query rows (in the query's column order: favorite, daw, name, parent, bpm, key_sig, year,
 // tag, project_type, local modification time, path, analyzed_audio) into table cells.
 class RowFiller {
@@ -119,18 +123,20 @@ class RowFiller {
     favorite->setTextAlignment(Qt::AlignCenter);
     favorite->setData(W::FAVORITE_ROLE, flag);
     table->setItem(row, W::COL_FAVORITE, favorite);
-    table->setItem(row, W::COL_DAW, make_item(daw_name(shared_.get(query, 1)), path));
+    // The DAW's name in full; a format in beta says so in its tooltip, not in the cell.
+    const QString daw_key = shared_.get(query, 1);
+    auto* daw = make_item(daw_name(daw_key), path);
+    if (const QString tip = daw_tooltip(daw_key); !tip.isEmpty()) daw->setToolTip(tip);
+    table->setItem(row, W::COL_DAW, daw);
     table->setItem(row, W::COL_NAME, make_item(column_text(query, 2), path));
     table->setItem(row, W::COL_FOLDER, make_item(shared_.get(query, 3), path));
 
     auto* bpm = make_item(shared_.get(query, 4), path, true, SortKind::number);
     auto* key = make_item(shared_.get(query, 5), path, true);
     const QString analyzed_audio = column_text(query, 11);
-    if (!analyzed_audio.isEmpty()) {
-      const QString audio_name = base_name(analyzed_audio);
-      bpm->setToolTip(audio_name);
-      key->setToolTip(audio_name);
-    }
+    const QString audio_name = analyzed_audio.isEmpty() ? QString() : base_name(analyzed_audio);
+    for (QTableWidgetItem* cell : {bpm, key})
+      cell->setToolTip(value_tooltip(cell->text(), audio_name));
     table->setItem(row, W::COL_BPM, bpm);
     table->setItem(row, W::COL_KEY, key);
     table->setItem(row, W::COL_YEAR,
@@ -153,7 +159,25 @@ class RowFiller {
   // Many rows share a DAW, status or context: each is looked up once per refresh.
   QString daw_name(const QString& key) {
     auto found = daw_names_.constFind(key);
-    if (found == daw_names_.constEnd()) found = daw_names_.insert(key, display_name_for_key(key));
+    if (found == daw_names_.constEnd()) {
+      QString name = key;
+      for (const DawDefinition& definition : DAW_REGISTRY)
+        if (definition.key == key) name = definition.display_name;
+      found = daw_names_.insert(key, name);
+    }
+    return *found;
+  }
+  QString daw_tooltip(const QString& key) {
+    auto found = daw_tooltips_.constFind(key);
+    if (found == daw_tooltips_.constEnd()) {
+      QString tip;
+      for (const DawDefinition& definition : DAW_REGISTRY)
+        if (definition.key == key && definition.support_status == BETA)
+          tip = window_.tr_(QStringLiteral("{daw} (Beta): projects are listed; audio analysis "
+                                           "uses only clearly matched exports."),
+                            {{QStringLiteral("daw"), definition.display_name}});
+      found = daw_tooltips_.insert(key, tip);
+    }
     return *found;
   }
   QString label_text(const QString& label) {
@@ -162,9 +186,26 @@ class RowFiller {
     return *found;
   }
 
+  // A placeholder explains itself; a value names the audio it was read from.
+  QString value_tooltip(const QString& value, const QString& audio_name) {
+    if (value == u"-")
+      return window_.tr_(
+          QStringLiteral("Not analysed yet, or no exported audio was found beside "
+                         "the project. Click Analyze Audio, or type a value."));
+    if (value == u"Err") {
+      const QString failed =
+          window_.tr_(QStringLiteral("The last analysis of this project failed."));
+      if (audio_name.isEmpty()) return failed;
+      return failed + u'\n' +
+             window_.tr_(QStringLiteral("Audio: {file}"), {{QStringLiteral("file"), audio_name}});
+    }
+    return audio_name;
+  }
+
   TrackNookWindow& window_;
   SharedTexts shared_;
   QHash<QString, QString> daw_names_;
+  QHash<QString, QString> daw_tooltips_;
   QHash<QString, QString> label_texts_;
   const QString favorite_on_ = QStringLiteral("★");
   const QString favorite_off_ = QStringLiteral("☆");
@@ -268,8 +309,12 @@ void TrackNookWindow::_populate_quick_selector(const std::optional<QString>& sel
           keys.insert(column_text(query, 0));
       });
       for (const DawDefinition& definition : DAW_REGISTRY)
-        if (keys.contains(definition.key))
-          status_combo->addItem(definition.ui_name(), definition.key);
+        if (keys.contains(definition.key)) {
+          status_combo->addItem(definition.display_name, definition.key);
+          if (definition.support_status == BETA)
+            status_combo->setItemData(status_combo->count() - 1, beta_tooltip(definition),
+                                      Qt::ToolTipRole);
+        }
     } else {
       for (const QString& label : get_option_labels(config, quick_selector_kind))
         status_combo->addItem(tr_(label), label);
@@ -281,6 +326,7 @@ void TrackNookWindow::_populate_quick_selector(const std::optional<QString>& sel
   const int index = status_combo->findData(to_select, Qt::UserRole, Qt::MatchExactly);
   status_combo->setCurrentIndex(index >= 0 ? index : 0);
   status_combo->blockSignals(signals_were_blocked);
+  _size_quick_selector();
 }
 
 void TrackNookWindow::_update_project_count(int shown, int total,

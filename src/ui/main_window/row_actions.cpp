@@ -117,7 +117,7 @@ void TrackNookWindow::on_double_click(QTableWidgetItem* item) {
     case COL_YEAR:
     case COL_MODIFIED: {
       const QString path = item->data(Qt::UserRole).toString();
-      if (!path.isEmpty() && QFileInfo::exists(path)) open_it(path);
+      if (!path.isEmpty()) open_project(path);
       break;
     }
     default:
@@ -266,10 +266,10 @@ void TrackNookWindow::show_context_menu(const QPoint& pos) {
     actions.add(&menu, tr_(QStringLiteral("Show Notes")),
                 [this, path = paths.first()] { show_notes(path); });
   menu.addSeparator();
-  actions.add(&menu, tr_(reveal_label()), [first_path] { reveal_in_finder(first_path); });
+  actions.add(&menu, tr_(reveal_label()), [this, first_path] { reveal_project(first_path); });
   if (column == COL_FOLDER)
     actions.add(&menu, tr_(QStringLiteral("Go to Parent Folder")),
-                [first_path] { open_it(containing_folder(first_path)); });
+                [this, first_path] { open_project(containing_folder(first_path)); });
   menu.addSeparator();
   if (config.enable_audio_analysis) {
     actions
@@ -281,7 +281,8 @@ void TrackNookWindow::show_context_menu(const QPoint& pos) {
     actions.add(&menu, tr_(QStringLiteral("Clear Analysis Result")),
                 [this, paths] { clear_analysis_results(paths); });
   }
-  actions.add(&menu, tr_(QStringLiteral("Open Project")), [first_path] { open_it(first_path); });
+  actions.add(&menu, tr_(QStringLiteral("Open Project")),
+              [this, first_path] { open_project(first_path); });
   actions.run(run_menu(menu, at));
 }
 
