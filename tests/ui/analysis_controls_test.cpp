@@ -162,6 +162,7 @@ TEST_F(AnalysisControlsTest, PlaceholderCellsExplainThemselves) {
 TEST_F(AnalysisControlsTest, ALanguageSwitchBeforeTheFirstProgressShowsStepZero) {
   add_project_on_disk("hang", true);  // the fake child never answers for this file
   auto window = open_analysis_window();
+  MessageBoxWatcher boxes;
   window->analyze_button->click();
   window->toggle_language();
   EXPECT_EQ(window->analyze_button->text(), "停止");
