@@ -2,7 +2,9 @@
 // each with a short generated export beside it, and a catalogue that lists them unanalysed.
 // tracknook-bench analyze-batch CATALOGUE: builds the main window offscreen on CATALOGUE, presses
 // Analyze Audio (a real batch with the real analysis process) and prints the median wall time
-// per analysed project and the longest stall of the window's event loop during the batch.
+// per analysed project and the longest stall of the window's event loop during the batch. With
+// --concurrent-writes, another connection writes to the catalogue every 0.4 s during the batch
+// (as the window's edits do) and the longest wait of those writes is printed.
 #include <QApplication>
 #include <QDataStream>
 #include <QDir>
@@ -12,10 +14,14 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <numbers>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "audio/analyze_worker.h"
@@ -103,9 +109,74 @@ int make_analysis_catalogue(const QStringList& args) {
   return 0;
 }
 
+// Writes to the catalogue from its own connection every 0.4 s until stopped, timing each write's
+// wait for the write lock and the whole write (its own commit, two or three fsyncs, included).
+class ConcurrentWriter {
+ public:
+  explicit ConcurrentWriter(QString db_path) : db_path_(std::move(db_path)) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~ConcurrentWriter() { stop(); }
+
+  void stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  void print(const char* label) const {
+    std::printf(
+        "%s: %zu writes, failed %d; lock wait longest %.1f ms, median %.1f ms; whole write longest "
+        "%.1f ms, median %.1f ms\n",
+        label, lock_ms_.size(), failed_, longest(lock_ms_), median(lock_ms_), longest(write_ms_),
+        median(write_ms_));
+  }
+
+ private:
+  static double longest(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+  }
+  static double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+  }
+
+  void run() {
+    using clock = std::chrono::steady_clock;
+    const auto ms_since = [](clock::time_point from) {
+      return std::chrono::duration<double, std::milli>(clock::now() - from).count();
+    };
+    while (!stop_) {
+      const auto started = clock::now();
+      try {
+        open_db(db_path_, [&](Connection& db) {
+          const auto asked = clock::now();
+          db.database().exec("BEGIN IMMEDIATE");
+          lock_ms_.push_back(ms_since(asked));
+          db.exec(
+              "INSERT INTO app_preferences (key, value) VALUES ('bench_write', ?) "
+              "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+              QString::number(write_ms_.size()));
+        });
+        write_ms_.push_back(ms_since(started));
+      } catch (const std::exception& error) {
+        ++failed_;
+        std::fprintf(stderr, "concurrent write failed: %s\n", error.what());
+      }
+      std::this_thread::sleep_until(started + std::chrono::milliseconds(400));
+    }
+  }
+
+  const QString db_path_;
+  std::atomic<bool> stop_ = false;
+  int failed_ = 0;
+  std::vector<double> lock_ms_;
+  std::vector<double> write_ms_;
+  std::thread thread_;
+};
+
 int analyze_batch(const QStringList& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: tracknook-bench analyze-batch CATALOGUE\n");
+  const bool concurrent_writes = args.size() == 2 && args[1] == u"--concurrent-writes";
+  if (args.size() != 1 && !concurrent_writes) {
+    std::fprintf(stderr, "usage: tracknook-bench analyze-batch CATALOGUE [--concurrent-writes]\n");
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -117,7 +188,7 @@ int analyze_batch(const QStringList& args) {
   try {
     set_db_path(TRACKNOOK_CONFIG, QFileInfo(args[0]).absoluteFilePath());
     open_db(get_db_path(TRACKNOOK_CONFIG), [](Connection& db) {
-      db.exec("UPDATE projects SET bpm='-', key_sig='-'");
+      db.exec("UPDATE projects SET bpm='-', key_sig='-', analysis_basis=''");
       db.exec("DELETE FROM analysis_history");
     });
     TrackNookWindow window(TRACKNOOK_CONFIG);
@@ -145,6 +216,13 @@ int analyze_batch(const QStringList& args) {
       last_tick = now;
     });
 
+    if (concurrent_writes) {
+      // The same writes without a batch first: what the disk alone costs them.
+      ConcurrentWriter alone(get_db_path(TRACKNOOK_CONFIG));
+      std::this_thread::sleep_for(std::chrono::seconds(10));
+      alone.stop();
+      alone.print("writes without a batch");
+    }
     window.start_analyze_all();
     auto* worker = qobject_cast<AnalyzeWorker*>(window.analyze_worker.get());
     if (!worker) throw std::runtime_error("nothing to analyse in this catalogue");
@@ -153,10 +231,13 @@ int analyze_batch(const QStringList& args) {
     last_tick = clock.nsecsElapsed();
     ticker.start(5);
     const qint64 started = clock.nsecsElapsed();
+    std::optional<ConcurrentWriter> writer;
+    if (concurrent_writes) writer.emplace(get_db_path(TRACKNOOK_CONFIG));
     while (!window.analyze_button->isEnabled())
       app.processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 ended = clock.nsecsElapsed();
     ticker.stop();
+    if (writer) writer->stop();
 
     std::vector<double> per_project;
     progress_times.push_back(ended);
@@ -177,6 +258,7 @@ int analyze_batch(const QStringList& args) {
                 per_project.empty() ? 0.0 : per_project.back());
     std::printf("longest event-loop stall: %.1f ms (after progress step %zu)\n", longest_gap / 1e6,
                 longest_gap_step);
+    if (writer) writer->print("writes during the batch");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "analyze-batch failed: %s\n", error.what());
     return 1;
@@ -187,7 +269,9 @@ int analyze_batch(const QStringList& args) {
 const BenchRegistration make_analysis_catalogue_registration("make-analysis-catalogue",
                                                              "CATALOGUE DIR N",
                                                              make_analysis_catalogue);
-const BenchRegistration analyze_batch_registration("analyze-batch", "CATALOGUE", analyze_batch);
+const BenchRegistration analyze_batch_registration("analyze-batch",
+                                                   "CATALOGUE [--concurrent-writes]",
+                                                   analyze_batch);
 
 }  // namespace
 }  // namespace tracknook::bench

@@ -10,7 +10,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <array>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 namespace tracknook {
@@ -22,6 +25,29 @@ constexpr double LONG_FILE_OFFSET_SECONDS = 15.0;
 // every two seconds) and fastest (320 BPM) alike give at best a beat or two, and the chromagram
 // (hop 2048) a handful of frames, so any answer would be noise dressed up as a result.
 constexpr double MIN_SIGNAL_SECONDS = 1.0;
+// A rise in the onset envelope below this (the mean over mel bands of a rise in compressed log
+// power; a band doubling its power rises by about 0.7) is no onset a listener would hear: a steady
+// tone's envelope stays orders of magnitude below it, while one drum hit alone lifts it above.
+constexpr float MIN_ONSET_RISE = 0.05f;
+// A pulse needs recurring onsets: fewer than this many in the window is no beat to measure.
+constexpr int MIN_ONSETS = 4;
+// Frames at each end of the window, where the decoded signal starts or stops, are left out: the
+// step from nothing to a sustained sound is no onset of the music.
+constexpr int EDGE_FRAMES = 8;
+
+// Why the signal has no beat to measure, or none when it may have one.
+std::optional<QString> no_beat_reason(const std::vector<float>& signal,
+                                      const std::vector<float>& envelope) {
+  if (std::all_of(signal.begin(), signal.end(), [](float sample) { return sample == 0.0f; }))
+    return QStringLiteral("the audio is silent");
+  int onsets = 0;
+  const int frames = static_cast<int>(envelope.size());
+  for (int frame = EDGE_FRAMES; frame < frames - EDGE_FRAMES; ++frame)
+    if (envelope[frame] >= MIN_ONSET_RISE) ++onsets;
+  if (onsets < MIN_ONSETS)
+    return QStringLiteral("the audio has too little onset energy (a steady sound, no rhythm)");
+  return std::nullopt;
+}
 
 AnalysisResult analyze(const QString& file_path) {
   const std::optional<QString> named_bpm = _bpm_from_filename(QFileInfo(file_path).fileName());
@@ -37,15 +63,27 @@ AnalysisResult analyze(const QString& file_path) {
   }
 
   const Chromagram chroma = chroma_cqt(signal, ANALYSIS_RATE);
-  QString bpm;
-  if (named_bpm) {
-    bpm = *named_bpm;
-  } else {
-    bpm = QString::number(tempo_reading(onset_strength_bands(signal, ANALYSIS_RATE), chroma,
-                                        ANALYSIS_RATE, ONSET_HOP));
+  const std::array<double, PITCH_CLASSES> sums = chroma_sums(chroma);
+  // Silence has no pitch either.
+  const bool pitched = std::any_of(sums.begin(), sums.end(), [](double sum) { return sum > 0; });
+  const QString key = pitched ? estimate_key(sums) : ANALYSIS_ERROR;
+  if (named_bpm) return {*named_bpm, key};
+
+  // A tempo is only ever a measured one: without a beat the tempo is "Err", never 0.
+  const OnsetBands onsets = onset_strength_bands(signal, ANALYSIS_RATE);
+  std::optional<QString> no_beat = no_beat_reason(signal, onsets.envelope);
+  int bpm = 0;
+  if (!no_beat) {
+    bpm = tempo_reading(onsets, chroma, ANALYSIS_RATE, ONSET_HOP);
+    if (bpm <= 0) no_beat = QStringLiteral("the tempo estimate found no pulse");
   }
-  const QString key = estimate_key(chroma_sums(chroma));
-  return {bpm, key};
+  if (no_beat) {
+    print_failure_line("[!] Analyze Error: ",
+                       (QStringLiteral("no beat to measure: ") + *no_beat).toUtf8().constData(),
+                       file_path);
+    return {ANALYSIS_ERROR, key};
+  }
+  return {QString::number(bpm), key};
 }
 
 }  // namespace

@@ -112,9 +112,13 @@ const QHash<QString, QString> ZH_TRANSLATIONS = {
      QStringLiteral("无法打开 Tonelark 页面。")},
     {QStringLiteral("Analysis Complete"), QStringLiteral("分析完成")},
     {QStringLiteral("Analysis Failed"), QStringLiteral("分析失败")},
-    {QStringLiteral(
-         "Audio analysis stopped because of an error. No results of this run were saved."),
-     QStringLiteral("音频分析因错误而中止，本次运行的结果均未保存。")},
+    {QStringLiteral("Audio analysis stopped because of an error. The projects finished before "
+                    "it were saved."),
+     QStringLiteral("音频分析因错误而中止，此前已完成的工程均已保存。")},
+    {QStringLiteral("The catalogue could not be read. It may be busy or damaged; nothing was "
+                    "analysed."),
+     QStringLiteral("无法读取目录数据库，它可能正被占用或已损坏；未分析任何工程。")},
+    {QStringLiteral("Automatic backups: {folder}"), QStringLiteral("自动备份：{folder}")},
     {QStringLiteral("Audio analysis is complete. All available matches were processed."),
      QStringLiteral("音频分析已完成，已有匹配均已处理。")},
     {QStringLiteral(

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <SQLiteCpp/Database.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -26,7 +29,8 @@ constexpr char SCHEMA[] = R"sql(
 CREATE TABLE projects (path TEXT PRIMARY KEY, name TEXT, daw TEXT, tag TEXT, parent TEXT,
   bpm TEXT, key_sig TEXT, year TEXT, mtime REAL, favorite INTEGER NOT NULL DEFAULT 0,
   project_type TEXT NOT NULL DEFAULT '-', notes TEXT NOT NULL DEFAULT '',
-  analyzed_audio TEXT NOT NULL DEFAULT '', detected_bpm TEXT NOT NULL DEFAULT '-');
+  analyzed_audio TEXT NOT NULL DEFAULT '', detected_bpm TEXT NOT NULL DEFAULT '-',
+  analysis_basis TEXT NOT NULL DEFAULT '');
 CREATE TABLE analysis_history (id INTEGER PRIMARY KEY AUTOINCREMENT,
   project_path TEXT NOT NULL, bpm TEXT NOT NULL, key_sig TEXT NOT NULL,
   analyzed_audio TEXT NOT NULL, created_at REAL NOT NULL);
@@ -106,7 +110,8 @@ class AnalyzeWorkerTest : public testing::Test {
   // Runs a batch to its end; returns its signals in order as "progress 1/3" and "finished 1",
   // and its standard output in `output`.
   std::vector<std::string> run(const QStringList& paths, QString program = CHILD,
-                               std::function<void(AnalyzeWorker&, int)> on_progress = {}) {
+                               std::function<void(AnalyzeWorker&, int)> on_progress = {},
+                               bool pass_over_settled = false) {
     AnalyzeWorker::AudioFinder find_audio = [this](const QString& path, const QString& daw) {
       {
         std::lock_guard lock(mutex);
@@ -119,7 +124,7 @@ class AnalyzeWorkerTest : public testing::Test {
       const auto found = audio.find(path);
       return found == audio.end() ? std::nullopt : std::optional<QString>(found->second);
     };
-    AnalyzeWorker worker(paths, db_path, std::move(program), find_audio);
+    AnalyzeWorker worker(paths, db_path, std::move(program), find_audio, pass_over_settled);
     std::vector<std::string> events;
     QObject::connect(
         &worker, &AnalyzeWorker::progress_update, &worker,
@@ -128,6 +133,9 @@ class AnalyzeWorkerTest : public testing::Test {
           if (on_progress) on_progress(worker, current);
         },
         Qt::DirectConnection);
+    QObject::connect(
+        &worker, &AnalyzeWorker::failed_analysis, &worker,
+        [&](const QString&) { events.push_back("failed"); }, Qt::DirectConnection);
     QObject::connect(
         &worker, &AnalyzeWorker::finished_analysis, &worker,
         [&](int skipped) { events.push_back("finished " + std::to_string(skipped)); },
@@ -215,50 +223,83 @@ TEST_F(AnalyzeWorkerTest, AnEmptyBatchStartsNoProcessAndStillFinishes) {
   EXPECT_EQ(output, "");
 }
 
-TEST_F(AnalyzeWorkerTest, AnyOtherFailureRollsBackTheWholeBatchAndStillFinishesLast) {
-  audio["/p/two.als"] = "/a/two.wav";
-  audio["/p/four.als"] = "/a/four.wav";
-  add("/p/four.als", "Bitwig", "-", "-", "");
-  const QStringList batch = {"/p/one.als", "/p/two.als", "/p/five.als", "/p/three.als",
-                             "/p/four.als"};
-  add("/p/five.als", "Bitwig", "-", "-", "");  // no audio: skipped before the failure
-
+// Each project is written as it finishes: a failure costs the project it happened on and the
+// batch goes on; only a failure that stops every project (no analysis process) ends it.
+TEST_F(AnalyzeWorkerTest, AFailureOnTheThirdOfFiveProjectsKeepsTheOtherFour) {
+  QStringList batch;
+  for (const char* name : {"a", "b", "c", "d", "e"}) {
+    const QString path = QStringLiteral("/q/%1.als").arg(name);
+    add(path, "Ableton", "-", "-", "");
+    audio[path] = QStringLiteral("/a/%1.wav").arg(name);
+    batch << path;
+  }
   struct Case {
     const char* name;
     std::function<void()> arrange;
-    QString program;
-    std::string line;  // what the error line starts with
+    std::string line;  // the one error line
     std::string finished;
   };
   const Case cases[] = {
-      {"statement fails",
+      {"its write fails",
        [&] {
          open_db(db_path, [](Connection& db) {
            db.database().exec(
-               "CREATE TRIGGER fail BEFORE UPDATE ON projects WHEN NEW.path = '/p/four.als' "
+               "CREATE TRIGGER fail BEFORE UPDATE ON projects WHEN NEW.path = '/q/c.als' "
                "BEGIN SELECT RAISE(ABORT, 'disk is on fire'); END");
          });
        },
-       CHILD, "[!] Analysis Worker Error: disk is on fire\n", "finished 1"},
-      {"audio selection fails", [&] { failing_audio_path = "/p/four.als"; }, CHILD,
-       "[!] Analysis Worker Error: folder cannot be listed\n", "finished 1"},
-      {"process cannot start", [] {}, QStringLiteral("/nonexistent/analysis-child"),
-       "[!] Analysis Worker Error: Cannot start the analysis process", "finished 0"},
+       "[!] Analysis Worker Error: disk is on fire (/q/c.als)\n", "finished 0"},
+      {"its audio selection fails", [&] { failing_audio_path = "/q/c.als"; },
+       "[!] Analysis Skipped: folder cannot be listed\n", "finished 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    open_db(db_path, [](Connection& db) {
+      db.exec("UPDATE projects SET bpm = '-', key_sig = '-', analyzed_audio = ''");
+      db.exec("DELETE FROM analysis_history");
+    });
     c.arrange();
-    const auto events = run(batch, c.program);
-    ASSERT_FALSE(events.empty());
+    const auto events = run(batch);
     EXPECT_EQ(events.back(), c.finished);
-    EXPECT_EQ(output.rfind(c.line, 0) == 0 || output.find("\n" + c.line) != std::string::npos, true)
-        << output;
+    EXPECT_EQ(std::count(events.begin(), events.end(), "failed"), 0);
+    EXPECT_NE(output.find(c.line), std::string::npos) << output;
     for (const QString& path : batch)
-      EXPECT_NE(project(path).bpm, "120") << path.toStdString();
-    EXPECT_TRUE(history().empty());
+      EXPECT_EQ(project(path).bpm, path == "/q/c.als" ? "-" : "120") << path.toStdString();
+    EXPECT_EQ(history().size(), 4u);
     open_db(db_path, [](Connection& db) { db.database().exec("DROP TRIGGER IF EXISTS fail"); });
     failing_audio_path.clear();
   }
+}
+
+TEST_F(AnalyzeWorkerTest, AnAnalysisProcessThatCannotStartEndsTheBatchWithTheErrorLine) {
+  const auto events = run(ALL, QStringLiteral("/nonexistent/analysis-child"));
+  EXPECT_EQ(events, (std::vector<std::string>{"progress 1/3", "failed", "finished 0"}));
+  EXPECT_EQ(output.rfind("[!] Analysis Worker Error: Cannot start the analysis process", 0), 0u)
+      << output;
+  EXPECT_TRUE(history().empty());
+}
+
+// A project whose values came from its project file and which has no audio is passed over by
+// Analyze Audio until its project file changes; Force takes it whatever.
+TEST_F(AnalyzeWorkerTest, AStatedTempoWithoutAudioIsNotRetakenUntilItsFileChanges) {
+  const QString path = dir.filePath("Stated.als");
+  ASSERT_TRUE(test::write_file(path, test::gzip(test::ableton_set("MainTrack", "122"))));
+  add(path, "Ableton", "-", "-", "");
+  EXPECT_EQ(run({path}, CHILD, {}, true).back(), "finished 0");
+  EXPECT_EQ(project(path), (Project{"122", "-", "", "122"}));
+
+  // Taken again, the project file would be read by a process that cannot start.
+  const QString no_process = QStringLiteral("/nonexistent/analysis-child");
+  EXPECT_EQ(run({path}, no_process, {}, true).back(), "finished 0");
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(run({path}, no_process, {}, false).back(), "finished 0");
+  EXPECT_NE(output.find("[!] Analysis Worker Error: "), std::string::npos) << output;
+
+  ASSERT_TRUE(test::write_file(path, test::gzip(test::ableton_set("MainTrack", "124.5"))));
+  EXPECT_EQ(run({path}, CHILD, {}, true).back(), "finished 0");
+  EXPECT_EQ(project(path), (Project{"124.5", "-", "", "124.5"}));
+  // Only the runs that changed a value wrote history.
+  EXPECT_EQ(history().size(), 2u);
 }
 
 // Without an audio chooser of its own, the worker analyses the file that find_best_audio picks.

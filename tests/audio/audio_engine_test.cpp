@@ -113,16 +113,31 @@ TEST_F(AnalyzeAudioTest, BpmInTheFileNameIsTakenAsWritten) {
   EXPECT_EQ(analyze(file).first, (AnalysisResult{"090", "A Min"}));
 }
 
-TEST_F(AnalyzeAudioTest, SilenceGivesCMinorWithoutError) {
-  // Ten seconds, and the shortest length that is still analysed.
-  for (const std::size_t samples : {std::size_t(10 * CD_RATE), std::size_t(CD_RATE)}) {
-    SCOPED_TRACE(samples);
-    const QString file = path(QStringLiteral("silence %1.wav").arg(samples));
-    ASSERT_NO_FATAL_FAILURE(write_mono_wav(file, std::vector<float>(samples, 0.0f)));
+// Without a beat to measure the tempo is "Err", never 0, with one line saying why; a steady tone
+// still has a key, silence has none.
+TEST_F(AnalyzeAudioTest, AudioWithoutABeatGivesAnErrTempo) {
+  struct Case {
+    const char* name;
+    std::vector<float> samples;
+    bool keyed;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"ten seconds of silence", std::vector<float>(10 * CD_RATE, 0.0f), false, "silent"},
+      {"the shortest silence analysed", std::vector<float>(CD_RATE, 0.0f), false, "silent"},
+      {"a steady tone", sine(440.0, 10.0), true, "too little onset energy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = path(QStringLiteral("%1.wav").arg(c.name));
+    ASSERT_NO_FATAL_FAILURE(write_mono_wav(file, c.samples));
     const auto [result, output] = analyze(file);
-    EXPECT_EQ(result.key, "C Min");
-    EXPECT_NE(result.bpm, ANALYSIS_ERROR);
-    EXPECT_EQ(output.find("[!]"), std::string::npos) << output;
+    EXPECT_EQ(result.bpm, ANALYSIS_ERROR);
+    EXPECT_EQ(result.key != ANALYSIS_ERROR, c.keyed) << result.key.toStdString();
+    EXPECT_EQ(output, "[*] Analyzing Audio: " + file.toStdString() +
+                          "\n[!] Analyze Error: " + file.toStdString() +
+                          ": no beat to measure: the audio " + (c.keyed ? "has " : "is ") + c.why +
+                          (c.keyed ? " (a steady sound, no rhythm)" : "") + "\n");
   }
 }
 

@@ -1,13 +1,15 @@
 // The catalogue survives a background writer killed at any moment: a real sync of a few thousand
 // projects and a real analysis batch, each run in a child process and killed with SIGKILL at
 // several points. Afterwards the catalogue opens, passes SQLite's integrity check and holds
-// exactly the state before the run or the state of the whole run (each run is one transaction).
+// exactly the state before the run or the state of the whole run (a sync is one transaction), or,
+// for a batch, that of each project either before or after its analysis (one transaction each).
 #include <gtest/gtest.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QThread>
 
 #include "core/config.h"
@@ -46,6 +48,39 @@ QStringList snapshot(const QString& db_path) {
     }
   }
   return rows;
+}
+
+// Whether state is before with some projects' rows, and their history rows, as after: rows of
+// "projects" are keyed by path, rows of "analysis_history" by project path, and the rows of the
+// other tables are all as before or all as after.
+bool is_per_project_mix(const QStringList& state, const QStringList& before,
+                        const QStringList& after) {
+  const auto project_of = [](const QString& row) -> QString {
+    const QStringList fields = row.split(u'|');
+    if (fields[0] == u"projects") return fields.value(1);
+    if (fields[0] == u"analysis_history") return fields.value(2);  // after the id
+    return QString();
+  };
+  const auto rows_of = [&](const QStringList& rows, const QString& project) {
+    QStringList found;
+    for (const QString& row : rows)
+      if (project_of(row) == project) found << row;
+    return found;
+  };
+  QSet<QString> projects;
+  for (const QStringList* rows : {&state, &before, &after})
+    for (const QString& row : *rows)
+      projects.insert(project_of(row));
+  for (const QString& project : projects) {
+    const QStringList now = rows_of(state, project);
+    if (now != rows_of(before, project) && now != rows_of(after, project)) return false;
+  }
+  return true;
+}
+
+std::string query_text(const QString& db_path, const char* sql) {
+  SQLite::Database db(db_path.toStdString(), SQLite::OPEN_READONLY, 5000);
+  return db.execAndGet(sql).getString();
 }
 
 std::string integrity(const QString& db_path) {
@@ -103,8 +138,10 @@ class CrashConsistencyTest : public testing::Test {
     return true;
   }
 
-  // Kills the writer at spread points of a full run and checks what each kill left behind.
-  void check_kills(const QStringList& arguments) {
+  // Kills the writer at spread points of a full run and checks what each kill left behind: the
+  // state before or after the run, or with per_project, a state in which every project's row and
+  // history rows are as before or as after the run.
+  void check_kills(const QStringList& arguments, bool per_project = false) {
     const QString before_path = db_ + ".before";
     ASSERT_TRUE(QFile::copy(db_, before_path));
     const QStringList before = snapshot(db_);
@@ -118,6 +155,7 @@ class CrashConsistencyTest : public testing::Test {
 
     int unchanged = 0;
     int complete = 0;
+    int partial = 0;
     for (const double fraction : {0.05, 0.2, 0.4, 0.6, 0.8, 0.9, 0.95, 1.0, 1.05}) {
       SCOPED_TRACE(fraction);
       for (const char* suffix : {"", "-journal"})
@@ -131,14 +169,19 @@ class CrashConsistencyTest : public testing::Test {
       const QStringList state = snapshot(db_);
       if (state == before && !ended) {
         ++unchanged;
-      } else {
-        EXPECT_EQ(state, after) << "neither the state before the run nor after it";
+      } else if (state == after) {
         ++complete;
+      } else if (per_project) {
+        EXPECT_TRUE(is_per_project_mix(state, before, after)) << state.join('\n').toStdString();
+        ++partial;
+      } else {
+        ADD_FAILURE() << "neither the state before the run nor after it";
       }
     }
-    std::printf("full run %lld ms; kills leaving the state before: %d, after: %d\n",
-                static_cast<long long>(full_run.count()), unchanged, complete);
-    EXPECT_GT(unchanged, 0);
+    std::printf("full run %lld ms; kills leaving the state before: %d, after: %d, between: %d\n",
+                static_cast<long long>(full_run.count()), unchanged, complete, partial);
+    // A batch writes its first project within moments, so only a sync can be caught before it.
+    EXPECT_GT(per_project ? partial : unchanged, 0);
   }
 
   TempHome home_;
@@ -154,12 +197,12 @@ TEST_F(CrashConsistencyTest, KilledSyncLeavesTheCatalogueBeforeOrAfterTheRun) {
 TEST_F(CrashConsistencyTest, KilledAnalysisBatchLeavesTheCatalogueBeforeOrAfterTheRun) {
   prepare_sync(600);
   ASSERT_TRUE(run_writer({"sync", db_}, std::nullopt));
-  check_kills({"analyze", db_, FAKE_ANALYSIS_CHILD});
+  check_kills({"analyze", db_, FAKE_ANALYSIS_CHILD}, true);
 }
 
-// A write from the window (one short connection, as every window action uses) while a batch holds
-// the write lock waits out the busy wait, then fails with SQLite's busy error and changes nothing.
-TEST_F(CrashConsistencyTest, WindowWriteDuringABatchFailsAfterTheBusyWaitAndChangesNothing) {
+// A write from the window (one short connection, as every window action uses) while a batch is
+// analysing a project goes through at once: the batch holds no lock between its projects' writes.
+TEST_F(CrashConsistencyTest, WindowWriteDuringABatchSucceedsAtOnce) {
   open_db(db_, [](Connection& c) {
     // The batch stores the first project's result, then waits forever on the second.
     for (const char* path : {"/m/a.als", "/m/hang.als"})
@@ -168,40 +211,26 @@ TEST_F(CrashConsistencyTest, WindowWriteDuringABatchFailsAfterTheBusyWaitAndChan
           "VALUES (?, ?, 'Ableton', '-', '-', '-')",
           path, path);
   });
-  const QStringList before = snapshot(db_);
   QProcess batch;
   batch.start(CATALOGUE_WRITER_CHILD, {"analyze", db_, FAKE_ANALYSIS_CHILD});
   ASSERT_TRUE(batch.waitForStarted(10000));
-  const auto lock_is_held = [&] {
-    SQLite::Database probe(db_.toStdString(), SQLite::OPEN_READWRITE);
-    try {
-      probe.exec("BEGIN IMMEDIATE");
-      probe.exec("ROLLBACK");
-      return false;
-    } catch (const SQLite::Exception&) {
-      return true;
-    }
+  const auto first_written = [&] {
+    return query_text(db_, "SELECT bpm FROM projects WHERE path = '/m/a.als'") != "-";
   };
   QElapsedTimer clock;
   clock.start();
-  while (!lock_is_held() && clock.elapsed() < 20000)
+  while (!first_written() && clock.elapsed() < 20000)
     QThread::msleep(20);
-  ASSERT_TRUE(lock_is_held());
+  ASSERT_TRUE(first_written());
+  QThread::msleep(200);  // the second project's analysis hangs meanwhile
 
-  clock.restart();
-  try {
-    open_db(db_, [](Connection& c) {
-      c.exec("UPDATE projects SET tag = 'Mixing' WHERE path = '/m/a.als'");
-    });
-    ADD_FAILURE() << "the write went through while the batch held the catalogue";
-  } catch (const std::exception& error) {
-    EXPECT_STREQ(error.what(), "database is locked");
-  }
-  EXPECT_GE(clock.elapsed(), 4500);
+  // No busy wait at all: the write must find the catalogue unlocked.
+  SQLite::Database window(db_.toStdString(), SQLite::OPEN_READWRITE, 0);
+  EXPECT_NO_THROW(window.exec("UPDATE projects SET tag = 'Mixing' WHERE path = '/m/a.als'"));
 
   batch.kill();
   batch.waitForFinished(10000);
-  EXPECT_EQ(snapshot(db_), before);
+  EXPECT_EQ(query_text(db_, "SELECT tag FROM projects WHERE path = '/m/a.als'"), "Mixing");
 }
 
 }  // namespace

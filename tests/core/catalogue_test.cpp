@@ -223,6 +223,15 @@ class CatalogueUpgrade : public ::testing::Test {
                                       "Deleted",   "Stems Sent"};
       for (int i = 0; i < old_status.size(); ++i)
         c.exec("INSERT INTO option_labels VALUES ('status', ?, ?)", i, old_status[i]);
+      // The departed projects of the version before file facts were kept.
+      c.database().exec(
+          "CREATE TABLE departed_projects (path TEXT PRIMARY KEY, name TEXT, daw TEXT, "
+          "departed_at REAL NOT NULL, tag TEXT, bpm TEXT, key_sig TEXT, "
+          "favorite INTEGER NOT NULL DEFAULT 0, project_type TEXT, notes TEXT, "
+          "analyzed_audio TEXT)");
+      c.exec(
+          "INSERT INTO departed_projects (path, name, daw, departed_at, tag) "
+          "VALUES ('/gone/Song.als', 'Song.als', 'Ableton', 1.0, 'Mixing')");
     });
     set_db_path(TRACKNOOK_CONFIG, db);
   }
@@ -255,11 +264,17 @@ TEST_F(CatalogueUpgrade, BringsOldRowsUpToDateOnce) {
   EXPECT_EQ(column("notes")["/p/1.als"], "");
   EXPECT_EQ(column("analyzed_audio")["/p/1.als"], "");
   EXPECT_EQ(column("favorite")["/p/1.als"], "0");
+  EXPECT_EQ(column("file_size")["/p/1.als"], "-1");
+  EXPECT_EQ(column("analysis_basis")["/p/1.als"], "");
+  // An entry without its file's facts can only go back to its own path.
+  EXPECT_EQ(query_column(db,
+                         "SELECT tag || '|' || mtime || '|' || file_size FROM "
+                         "departed_projects"),
+            QStringList{"Mixing|-1.0|-1"});
   EXPECT_EQ(get_option_labels(TRACKNOOK_CONFIG, "status"),
             QStringList({"Demo", "Creating", "Producing", "Mixing", "Mastering", "Release Prep",
                          "Released", "Archived", "Stems Sent", "Deleted"}));
   EXPECT_EQ(get_option_labels(TRACKNOOK_CONFIG, "type"), DEFAULT_CONTEXT_OPTIONS);
-  EXPECT_EQ(query_column(db, "SELECT count(*) FROM departed_projects"), QStringList{"0"});
 
   // A status "Demo" set after the first run survives later starts; nothing else changes.
   open_db(db, [](Connection& c) {

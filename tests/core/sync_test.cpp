@@ -304,48 +304,57 @@ TEST_F(SyncTest, MovedProjectTakesOverValuesButNotHistoryAndRenamedOneStartsAfre
   EXPECT_THAT(history(), IsEmpty());
 }
 
-TEST_F(SyncTest, PredecessorIsTheNewestVanishedRowOfTheSameNameAndDaw) {
+// A vanished row hands its values only to the same file moved: same name, DAW and modification
+// time (and size where known), never to a newer project that merely shares the name.
+TEST_F(SyncTest, PredecessorIsAVanishedRowOfTheSameFile) {
   const QString song = at("New/Song.als");
   write_file(song);
+  set_mtime(song, QDateTime::fromSecsSinceEpoch(3000));
   write_file(at("Still/Song.als"));
   const auto with_tag = [](const char* tag) {
     UserValues v = EDITED;
     v.tag = tag;
     return v;
   };
-  add_row(at("Still/Song.als"), with_tag("still exists"), 4000);
-  add_row("/gone/newest/Song.als", with_tag("newest vanished"), 3000);
-  add_row("/gone/older/Song.als", with_tag("older vanished"), 2000);
+  add_row(at("Still/Song.als"), with_tag("still exists"), 3000);
+  add_row("/gone/stranger/Song.als", with_tag("stranger"), 5000);
+  add_row("/gone/same/Song.als", with_tag("same file"), 3000);
   open_db(db_, [&](Connection& c) {
     c.exec(
         "INSERT INTO projects (path, name, daw, tag) VALUES ('/gone/nomtime/Song.als', "
         "'Song.als', 'Ableton', 'no mtime')");
     c.exec(
         "INSERT INTO projects (path, name, daw, tag, mtime) VALUES ('/gone/bitwig/Song.als', "
-        "'Song.als', 'Bitwig', 'other daw', 9000)");
+        "'Song.als', 'Bitwig', 'other daw', 3000)");
+    c.exec(
+        "INSERT INTO projects (path, name, daw, tag, mtime, file_size) VALUES "
+        "('/gone/bigger/Song.als', 'Song.als', 'Ableton', 'other size', 3000, 99)");
   });
 
   open_db(db_, [&](Connection& c) {
-    const std::optional<ProjectMetadata> found = _find_previous_metadata(c, "Song.als", "Ableton");
+    const std::optional<ProjectMetadata> found =
+        _find_previous_metadata(c, "Song.als", "Ableton", FileFacts{3000, 0});
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->tag, "newest vanished");
-    EXPECT_FALSE(_find_previous_metadata(c, "song.als", "Ableton"));
+    EXPECT_EQ(found->tag, "same file");
+    EXPECT_FALSE(_find_previous_metadata(c, "Song.als", "Ableton", FileFacts{4000, 0}));
+    EXPECT_FALSE(_find_previous_metadata(c, "song.als", "Ableton", FileFacts{3000, 0}));
   });
 
   sync(at("New"));
-  EXPECT_EQ(values(song)->tag, "newest vanished");
+  EXPECT_EQ(values(song)->tag, "same file");
 }
 
 TEST_F(SyncTest, UpsertUpdatesOnlyFileFactsAndFillsBlankTakenOverValues) {
   UserValues blank_tag = EDITED;
   blank_tag.tag = "";
-  add_row("/gone/Song/Song.als", blank_tag);
+  add_row("/gone/Song/Song.als", blank_tag, 1.35e9);
   add_row("/kept/Kept/Kept.als", EDITED);
 
   open_db(db_, [&](Connection& c) {
     update_or_insert_project(c, "/kept/Kept/Kept.als", "Kept.als", "Ableton", "Album", "2011",
                              1.3e9);
     update_or_insert_project(c, "/new/Song/Song.als", "Song.als", "Ableton", "-", "2012", 1.35e9);
+    update_or_insert_project(c, "/other/Song/Song.als", "Song.als", "Ableton", "-", "2012", 1.4e9);
   });
 
   EXPECT_EQ(values("/kept/Kept/Kept.als"), EDITED);
@@ -355,6 +364,7 @@ TEST_F(SyncTest, UpsertUpdatesOnlyFileFactsAndFillsBlankTakenOverValues) {
   taken_over.tag = "-";
   taken_over.detected_bpm = "-";
   EXPECT_EQ(values("/new/Song/Song.als"), taken_over);
+  EXPECT_EQ(values("/other/Song/Song.als"), DEFAULTS);
 }
 
 TEST_F(SyncTest, PackagesAndLinksAreNotEnteredAndBackupsAreSkipped) {
@@ -558,14 +568,92 @@ TEST_F(SyncTest, ProjectsThatComeBackGetTheirValuesBack) {
   EXPECT_EQ(values(root + "/Tune/Tune v2.als"), DEFAULTS);
 }
 
+// A removed root's projects keep their values for themselves: a new project that only shares a
+// name gets nothing, whether it appears before or after the root comes back, while the same file
+// moved elsewhere takes them over.
+TEST_F(SyncTest, DepartedValuesGoBackOnlyToTheSameProject) {
+  for (const bool stranger_first : {true, false}) {
+    SCOPED_TRACE(stranger_first ? "stranger first" : "root back first");
+    QDir(music_).removeRecursively();
+    open_db(db_, [&](Connection& c) {
+      for (const char* table : {"projects", "scan_paths", "departed_projects"})
+        c.exec(std::string("DELETE FROM ") + table);
+    });
+    const QString mine = at("A/x/Song.als");
+    const QString other = at("B/y/Song.als");
+    const QString stranger = at("B/z/Song.als");
+    write_file(mine);
+    write_file(other);
+    set_mtime(mine, QDateTime::fromSecsSinceEpoch(1'600'000'000));
+    set_mtime(other, QDateTime::fromSecsSinceEpoch(1'600'000'100));
+    add_root(at("A"));
+    add_root(at("B"));
+    sync(at("A"));
+    sync(at("B"));
+    set_values(mine, EDITED);
+    UserValues returned = EDITED;
+    returned.detected_bpm = "-";
+
+    open_db(db_, [&](Connection& c) { remove_scan_root(c, at("A")); });
+    sync(at("B"));
+    const auto add_stranger = [&] {
+      write_file(stranger);
+      set_mtime(stranger, QDateTime::fromSecsSinceEpoch(1'600'000'200));
+      sync(at("B"));
+      EXPECT_EQ(values(stranger), DEFAULTS);
+    };
+    const auto add_root_back = [&] {
+      add_root(at("A"));
+      sync(at("A"));
+      EXPECT_EQ(values(mine), returned);
+    };
+    if (stranger_first) {
+      add_stranger();
+      add_root_back();
+    } else {
+      add_root_back();
+      add_stranger();
+    }
+    EXPECT_EQ(values(other), DEFAULTS);
+  }
+}
+
+// A departed entry at the project's own path wins over a newer entry of the same file elsewhere;
+// with no entry at its path, the same file moved takes its values over.
+TEST_F(SyncTest, TheProjectsOwnDepartedEntryWinsOverTheSameFileElsewhere) {
+  const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+  const QString song = at("Album/Song.als");
+  write_file(song);
+  set_mtime(song, QDateTime::fromSecsSinceEpoch(2000));
+  const auto depart = [&](const QString& path, const char* tag, double departed_at) {
+    open_db(db_, [&](Connection& c) {
+      c.exec(
+          "INSERT INTO departed_projects (path, name, daw, departed_at, tag, mtime, file_size) "
+          "VALUES (?, 'Song.als', 'Ableton', ?, ?, 2000, 0)",
+          path, departed_at, tag);
+    });
+  };
+  depart(song, "own", now - 7200);
+  depart("/elsewhere/Song.als", "moved", now - 60);
+  sync(music_);
+  EXPECT_EQ(values(song)->tag, "own");
+
+  const QString copy = at("Copy/Song.als");
+  write_file(copy);
+  set_mtime(copy, QDateTime::fromSecsSinceEpoch(2000));
+  sync(music_);
+  EXPECT_EQ(values(copy)->tag, "moved");
+  EXPECT_THAT(departed(), IsEmpty());
+}
+
 TEST_F(SyncTest, DepartedEntriesPastTheAgeOrCountLimitAreNotUsed) {
   const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
   const auto depart = [&](const QString& path, double departed_at) {
     open_db(db_, [&](Connection& c) {
       c.exec(
           "INSERT INTO departed_projects (path, name, daw, departed_at, tag, bpm, key_sig, "
-          "favorite, project_type, notes, analyzed_audio) "
-          "VALUES (?, ?, 'Ableton', ?, 'Mixing', '128', 'A minor', 1, 'Client', 'n', '')",
+          "favorite, project_type, notes, analyzed_audio, mtime) "
+          "VALUES (?, ?, 'Ableton', ?, 'Mixing', '128', 'A minor', 1, 'Client', 'n', '', 2000)",
           path, path.section('/', -1), departed_at);
     });
   };
@@ -583,8 +671,11 @@ TEST_F(SyncTest, DepartedEntriesPastTheAgeOrCountLimitAreNotUsed) {
   add_row(at("Leaving/Leaving.als"));
   sync(music_);  // one departure: the count limit applies
 
-  for (const char* name : {"Old", "Recent", "Crowded"})
+  // The same files, moved while they were gone.
+  for (const char* name : {"Old", "Recent", "Crowded"}) {
     write_file(at(QString("New/%1/%1.als").arg(name)));
+    set_mtime(at(QString("New/%1/%1.als").arg(name)), QDateTime::fromSecsSinceEpoch(2000));
+  }
   sync(music_);
   EXPECT_EQ(values(at("New/Old/Old.als")), DEFAULTS);
   EXPECT_EQ(values(at("New/Recent/Recent.als"))->tag, "Mixing");

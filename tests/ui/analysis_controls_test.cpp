@@ -1,5 +1,6 @@
 // The Analyze Audio button: which projects a batch takes, Stop while it runs, its progress in
 // the footer, the notices at its end, and closing the window while it runs.
+#include <SQLiteCpp/Database.h>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -208,6 +209,29 @@ TEST_F(AnalysisControlsTest, ABatchThatFailedIsReportedAsAFailureNotAsComplete) 
   EXPECT_TRUE(boxes.seen[0].plain_text);
   EXPECT_EQ(cell(*window, "Song.als", W::COL_BPM), "-");
   EXPECT_TRUE(window->analyze_button->isEnabled());
+}
+
+// Another program holding the catalogue's lock when Analyze Audio is clicked: a warning, no batch,
+// and a window that goes on working once the lock is gone.
+TEST_F(AnalysisControlsTest, ALockedCatalogueWhenAnalyzeAudioIsClickedGivesAWarning) {
+  add_project_on_disk("Song", true);
+  auto window = open_analysis_window();
+  SQLite::Database other(db_path.toStdString(), SQLite::OPEN_READWRITE, 5000);
+  other.exec("BEGIN EXCLUSIVE");
+  MessageBoxWatcher boxes;
+  testing::internal::CaptureStdout();
+  window->analyze_button->click();
+  const std::string out = testing::internal::GetCapturedStdout();
+  other.exec("ROLLBACK");
+  EXPECT_NE(out.find("[!] Analysis Worker Error: "), std::string::npos) << out;
+  ASSERT_EQ(boxes.seen.size(), 1);
+  EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
+  EXPECT_FALSE(window->analyze_worker);
+  EXPECT_TRUE(window->analyze_button->isEnabled());
+
+  window->analyze_button->click();
+  wait_for_analysis(*window);
+  EXPECT_EQ(cell(*window, "Song.als", W::COL_BPM), "120");
 }
 
 }  // namespace

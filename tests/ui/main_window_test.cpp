@@ -2,6 +2,7 @@
 // counts, empty state and sorting.
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <QToolTip>
+#include <algorithm>
 
 #include "core/database/option_labels.h"
 #include "main_window_fixture.h"
@@ -48,6 +50,25 @@ TEST_F(MainWindowTest, UnknownStoredLanguageOpensInEnglishAtMinimumSizeAndKeepsT
   EXPECT_EQ(window->status_combo->itemText(0), "All");
   EXPECT_EQ(window->table->horizontalHeaderItem(W::COL_NAME)->text(), "Name");
   EXPECT_EQ(ui_settings().value("language").toString(), "de");
+}
+
+// The day's copy of the catalogue is made at start-up beside it; one that cannot be made is one
+// line on standard output and the window opens all the same.
+TEST_F(MainWindowTest, StartUpCopiesTheCatalogueAndSurvivesAFailedCopy) {
+  add_project({.name = "a.als"});
+  const QString backups = QFileInfo(db_path).dir().filePath("backups");
+  open_window().reset();
+  EXPECT_EQ(QDir(backups).entryList({"catalogue-*.db"}, QDir::Files).size(), 1);
+
+  QDir(backups).removeRecursively();
+  test::write_file(backups);  // a file where the folder should be
+  testing::internal::CaptureStdout();
+  auto window = open_window();
+  EXPECT_EQ(window->table->rowCount(), 1);
+  window.reset();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("[!] Backup Error: ", 0), 0u) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
 }
 
 TEST_F(MainWindowTest, ChineseTranslatesTextsAndBuiltInLabelsButNotFixedHeadersOrCustomLabels) {

@@ -145,6 +145,36 @@ void _restore_accidental_defaults_once(Connection& conn, const AppConfig& config
   store.sync();
 }
 
+void _create_tables(Connection& conn, const AppConfig&) {
+  for (const char* statement : TABLE_STATEMENTS)
+    conn.database().exec(statement);
+}
+
+void _add_columns(Connection& conn, const AppConfig&) {
+  for (const AddedColumn& added : ADDED_COLUMNS)
+    _ensure_column(conn, added.table, added.column, added.type, added.default_value);
+}
+
+void _create_indexes(Connection& conn, const AppConfig&) {
+  for (const char* statement : INDEX_STATEMENTS)
+    conn.database().exec(statement);
+}
+
+// The start-up upgrades, in order. Each is idempotent (guarded by the schema it finds or by a
+// marker), so every start runs them all; append new steps at the end. Table, column and index
+// creations take effect at once; the data changes form one transaction.
+using UpgradeStep = void (*)(Connection&, const AppConfig&);
+const UpgradeStep UPGRADE_STEPS[] = {
+    _create_tables,
+    _add_columns,
+    _create_indexes,
+    [](Connection& conn, const AppConfig&) { _normalize_blank_values(conn); },
+    [](Connection& conn, const AppConfig&) { _migrate_legacy_tags(conn); },
+    _restore_accidental_defaults_once,
+    [](Connection& conn, const AppConfig&) { _migrate_label_semantics_once(conn); },
+    [](Connection& conn, const AppConfig&) { _seed_option_labels(conn); },
+};
+
 }  // namespace
 
 const std::vector<std::pair<QString, QString>> LEGACY_STATUS_MAP = {
@@ -186,22 +216,8 @@ void init_db(const AppConfig& config, const QString& path) {
   make_folder(QFileInfo(path).path());
   try {
     open_db(path, [&](Connection& conn) {
-      for (const char* statement : TABLE_STATEMENTS)
-        conn.database().exec(statement);
-      _ensure_column(conn, "projects", "bpm", "TEXT", "'-'");
-      _ensure_column(conn, "projects", "key_sig", "TEXT", "'-'");
-      _ensure_column(conn, "projects", "favorite", "INTEGER", "0");
-      _ensure_column(conn, "projects", "project_type", "TEXT", "'-'");
-      _ensure_column(conn, "projects", "notes", "TEXT", "''");
-      _ensure_column(conn, "projects", "analyzed_audio", "TEXT", "''");
-      _ensure_column(conn, "projects", "detected_bpm", "TEXT", "'-'");
-      for (const char* statement : INDEX_STATEMENTS)
-        conn.database().exec(statement);
-      _normalize_blank_values(conn);
-      _migrate_legacy_tags(conn);
-      _restore_accidental_defaults_once(conn, config);
-      _migrate_label_semantics_once(conn);
-      _seed_option_labels(conn);
+      for (const UpgradeStep step : UPGRADE_STEPS)
+        step(conn, config);
     });
   } catch (const SQLite::Exception& error) {
     throw CatalogueError(QStringLiteral("Cannot open the catalogue %1: %2")

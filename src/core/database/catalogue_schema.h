@@ -29,6 +29,34 @@ inline constexpr std::array TABLE_STATEMENTS = {
     "analyzed_audio TEXT)",
 };
 
+// A column that an upgrade adds when it is missing; existing rows take its default.
+struct AddedColumn {
+  const char* table;
+  const char* column;
+  const char* type;
+  const char* default_value;
+};
+
+// Columns added by the upgrades, in the order the catalogue gained them. Append new ones at the
+// end; a step never changes once released.
+inline constexpr AddedColumn ADDED_COLUMNS[] = {
+    {"projects", "bpm", "TEXT", "'-'"},
+    {"projects", "key_sig", "TEXT", "'-'"},
+    {"projects", "favorite", "INTEGER", "0"},
+    {"projects", "project_type", "TEXT", "'-'"},
+    {"projects", "notes", "TEXT", "''"},
+    {"projects", "analyzed_audio", "TEXT", "''"},
+    {"projects", "detected_bpm", "TEXT", "'-'"},
+    // The project file's size as the last sync saw it; -1 until then. With mtime and the name it
+    // tells a moved project from a stranger of the same name.
+    {"projects", "file_size", "INTEGER", "-1"},
+    // What the last analysis was made from (the project file's facts and the audio chosen), so
+    // that Analyze Audio passes over a project until one of them changes; empty when unknown.
+    {"projects", "analysis_basis", "TEXT", "''"},
+    {"departed_projects", "mtime", "REAL", "-1"},
+    {"departed_projects", "file_size", "INTEGER", "-1"},
+};
+
 // Created after the upgrade steps have added missing columns: a catalogue of a version without
 // "favorite" gains the column before its index is built.
 inline constexpr std::array INDEX_STATEMENTS = {

@@ -4,11 +4,25 @@
 
 #include <QChar>
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 namespace tracknook {
 namespace {
 
-constexpr int BUSY_TIMEOUT_MS = 5000;
+constexpr auto BUSY_TIMEOUT = std::chrono::milliseconds(5000);
+
+// Waits for a lock another connection holds, trying again every millisecond (SQLite's own wait
+// backs off to 100 ms steps, so a write could wait several times longer than the lock was held)
+// and giving up after BUSY_TIMEOUT.
+int wait_while_busy(void* state, int count) {
+  auto& first_try = *static_cast<std::chrono::steady_clock::time_point*>(state);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) first_try = now;
+  if (now - first_try >= BUSY_TIMEOUT) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
+}
 
 // The statements before which a transaction is begun implicitly.
 bool is_data_change(const std::string& sql) {
@@ -24,7 +38,9 @@ bool is_data_change(const std::string& sql) {
 }  // namespace
 
 Connection::Connection(const QString& db_path)
-    : db_(db_path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_TIMEOUT_MS) {}
+    : db_(db_path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
+  sqlite3_busy_handler(db_.getHandle(), wait_while_busy, &first_busy_try_);
+}
 
 SQLite::Statement Connection::prepare(const std::string& sql) {
   if (!in_transaction() && is_data_change(sql)) db_.exec("BEGIN");

@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <QString>
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
@@ -14,9 +15,10 @@
 
 namespace tracknook {
 
-// A connection with the catalogue's defaults: rollback journal, 5-second busy wait, and a
-// transaction begun implicitly before the first data-changing statement (INSERT, UPDATE, DELETE,
-// REPLACE). Reads outside a transaction open none; schema statements take effect at once.
+// A connection with the catalogue's defaults: rollback journal, a 5-second busy wait polled every
+// millisecond, and a transaction begun implicitly before the first data-changing statement
+// (INSERT, UPDATE, DELETE, REPLACE). Reads outside a transaction open none; schema statements
+// take effect at once.
 class Connection {
  public:
   explicit Connection(const QString& db_path);
@@ -66,6 +68,7 @@ class Connection {
   }
 
   SQLite::Database db_;
+  std::chrono::steady_clock::time_point first_busy_try_;  // of the current wait for a lock
 };
 
 // Text of a column (NULL reads as an empty text).

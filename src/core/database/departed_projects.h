@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/database/connection.h"
+#include "core/database/sync_file_system.h"
 
 namespace tracknook {
 
@@ -46,21 +47,38 @@ class DepartureRecorder {
   std::optional<SQLite::Statement> insert_;
 };
 
-// Finds and removes departed entries for new paths, with its statements prepared once.
+// A file size that was never read (rows written before sizes were recorded).
+inline constexpr long long UNKNOWN_FILE_SIZE = -1;
+
+// Whether a project recorded with (mtime, size) is provably the file now seen with facts: the same
+// modification time to the stored precision, and the same size where both sizes are known. A move
+// or a copy that keeps times keeps both; a different project of the same name almost never has
+// the same time to the fraction of a second.
+bool same_file_facts(double mtime, long long size, const FileFacts& facts);
+
+// Finds and removes departed entries for new paths, with its statements prepared once. An entry
+// goes back only to its own project: the one at its path, or the same file moved (same name, DAW,
+// modification time and size), never to a project that merely shares a name.
 class DepartedLookup {
  public:
   DepartedLookup(Connection& conn, double now) : conn_(conn), now_(now) {}
 
-  // The values of the newest entry not older than the age limit whose path is path or whose name
-  // and DAW are item and daw_type; that entry is removed. None when there is none.
-  std::optional<ProjectMetadata> take(const std::string& path, const QString& item,
-                                      const QString& daw_type);
+  // The values of the entry at path, not older than the age limit; that entry is removed.
+  std::optional<ProjectMetadata> take_same_path(const std::string& path);
+  // The values of the newest entry not older than the age limit named item of DAW daw_type whose
+  // file had the facts seen now; that entry is removed.
+  std::optional<ProjectMetadata> take_moved(const QString& item, const QString& daw_type,
+                                            const FileFacts& facts);
 
  private:
+  bool empty();
+  std::optional<ProjectMetadata> take_first(SQLite::Statement& select);
+
   Connection& conn_;
   const double now_;
   std::optional<bool> empty_;  // the table gains entries only between walks
-  std::optional<SQLite::Statement> select_;
+  std::optional<SQLite::Statement> select_path_;
+  std::optional<SQLite::Statement> select_moved_;
   std::optional<SQLite::Statement> remove_;
 };
 

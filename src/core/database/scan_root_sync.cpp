@@ -60,14 +60,23 @@ struct Candidate {
   enum class Presence { unknown, present, missing };
   std::string path;  // as stored
   std::optional<double> mtime;
+  long long size = UNKNOWN_FILE_SIZE;
   Presence presence = Presence::unknown;
 };
 
-Candidate read_candidate(SQLite::Statement& statement, int path_column, int mtime_column) {
+// Reads path, mtime and file_size from consecutive columns.
+Candidate read_candidate(SQLite::Statement& statement, int path_column) {
   Candidate candidate{column_bytes(statement, path_column), std::nullopt};
-  if (!statement.isColumnNull(mtime_column))
-    candidate.mtime = statement.getColumn(mtime_column).getDouble();
+  if (!statement.isColumnNull(path_column + 1))
+    candidate.mtime = statement.getColumn(path_column + 1).getDouble();
+  if (!statement.isColumnNull(path_column + 2))
+    candidate.size = statement.getColumn(path_column + 2).getInt64();
   return candidate;
+}
+
+// Whether the candidate's row was recorded for the file now seen with facts.
+bool is_same_file(const Candidate& candidate, const FileFacts& facts) {
+  return candidate.mtime && same_file_facts(*candidate.mtime, candidate.size, facts);
 }
 
 // Newest first; a row without mtime comes last.
@@ -79,10 +88,12 @@ void sort_newest_first(std::vector<Candidate>& candidates) {
                    });
 }
 
-// The first candidate whose path no longer exists; each path is tested at most once.
-const Candidate* first_vanished(std::vector<Candidate>& candidates,
+// The first candidate of the file seen with facts whose path no longer exists; each path is
+// tested at most once.
+const Candidate* first_vanished(std::vector<Candidate>& candidates, const FileFacts& facts,
                                 const SyncFileSystem& file_system) {
   for (Candidate& candidate : candidates) {
+    if (!is_same_file(candidate, facts)) continue;
     if (candidate.presence == Candidate::Presence::unknown)
       candidate.presence = file_system.exists(to_native(QString::fromStdString(candidate.path)))
                                ? Candidate::Presence::present
@@ -110,8 +121,9 @@ struct Predecessor {
 
 std::optional<Predecessor> first_vanished_predecessor(Connection& conn,
                                                       std::vector<Candidate>& candidates,
+                                                      const FileFacts& facts,
                                                       const SyncFileSystem& file_system) {
-  const Candidate* vanished = first_vanished(candidates, file_system);
+  const Candidate* vanished = first_vanished(candidates, facts, file_system);
   if (!vanished) return std::nullopt;
   return Predecessor{vanished->path, read_metadata(conn, vanished->path)};
 }
@@ -125,11 +137,12 @@ class PredecessorIndex {
   PredecessorIndex(Connection& conn, const SyncFileSystem& file_system)
       : conn_(conn), file_system_(file_system) {}
 
-  std::optional<Predecessor> find(const QString& item, const QString& daw_type) {
+  std::optional<Predecessor> find(const QString& item, const QString& daw_type,
+                                  const FileFacts& facts) {
     if (!built_) build();
     const auto found = rows_.find(key(item.toStdString(), daw_type.toStdString()));
     if (found == rows_.end()) return std::nullopt;
-    return first_vanished_predecessor(conn_, found->second, file_system_);
+    return first_vanished_predecessor(conn_, found->second, facts, file_system_);
   }
 
  private:
@@ -143,10 +156,10 @@ class PredecessorIndex {
 
   void build() {
     SQLite::Statement rows = conn_.prepare(
-        "SELECT path, name, daw, mtime FROM projects WHERE name IS NOT NULL AND daw IS NOT NULL");
+        "SELECT name, daw, path, mtime, file_size FROM projects "
+        "WHERE name IS NOT NULL AND daw IS NOT NULL");
     while (rows.executeStep())
-      rows_[key(column_bytes(rows, 1), column_bytes(rows, 2))].push_back(
-          read_candidate(rows, 0, 3));
+      rows_[key(column_bytes(rows, 0), column_bytes(rows, 1))].push_back(read_candidate(rows, 2));
     for (auto& [unused, candidates] : rows_)
       sort_newest_first(candidates);
     built_ = true;
@@ -164,20 +177,22 @@ class ProjectUpserter {
  public:
   // The values a new path takes over, if any.
   using FindPrevious = std::function<std::optional<ProjectMetadata>(
-      const std::string& path, const QString& item, const QString& daw_type)>;
+      const std::string& path, const QString& item, const QString& daw_type,
+      const FileFacts& facts)>;
 
   ProjectUpserter(Connection& conn, FindPrevious find_previous)
       : conn_(conn), find_previous_(std::move(find_previous)) {}
 
   void upsert(const std::string& path, const QString& item, const QString& daw_type,
-              const QString& parent_name, const QString& year, double mtime) {
+              const QString& parent_name, const QString& year, const FileFacts& facts) {
     // The write transaction begins with the first upsert, taking the write lock as an update
     // would, even when the row turns out unchanged; the lookups then read inside it instead of
     // locking the file once each.
     if (!conn_.in_transaction()) conn_.database().exec("BEGIN IMMEDIATE");
     if (!lookup_)
       lookup_.emplace(
-          conn_.prepare("SELECT name, daw, parent, year, mtime FROM projects WHERE path = ?"));
+          conn_.prepare("SELECT name, daw, parent, year, mtime, file_size FROM projects "
+                        "WHERE path = ?"));
     SQLite::Statement& lookup = *lookup_;
     lookup.reset();
     lookup.bind(1, path);
@@ -187,35 +202,38 @@ class ProjectUpserter {
       const bool unchanged = column_text(lookup, 0) == item && column_text(lookup, 1) == daw_type &&
                              column_text(lookup, 2) == parent_name &&
                              column_text(lookup, 3) == year && !lookup.isColumnNull(4) &&
-                             lookup.getColumn(4).getDouble() == mtime;
+                             lookup.getColumn(4).getDouble() == facts.mtime &&
+                             lookup.getColumn(5).getInt64() == facts.size;
       lookup.reset();
       if (unchanged) return;
       if (!update_)
         update_.emplace(
-            conn_.prepare("UPDATE projects SET name = ?, daw = ?, parent = ?, year = ?, mtime = ? "
-                          "WHERE path = ?"));
+            conn_.prepare("UPDATE projects SET name = ?, daw = ?, parent = ?, year = ?, mtime = ?, "
+                          "file_size = ? WHERE path = ?"));
       SQLite::Statement& update = *update_;
       update.reset();
-      Connection::bind_all(update, item, daw_type, parent_name, year, mtime, path);
+      Connection::bind_all(update, item, daw_type, parent_name, year, facts.mtime, facts.size,
+                           path);
       update.exec();
       return;
     }
     lookup.reset();
 
-    ProjectMetadata values = find_previous_(path, item, daw_type).value_or(ProjectMetadata{});
+    ProjectMetadata values =
+        find_previous_(path, item, daw_type, facts).value_or(ProjectMetadata{});
     for (QString* value : {&values.tag, &values.bpm, &values.key_sig, &values.project_type})
       if (value->isEmpty()) *value = NOT_SET;
 
     if (!insert_)
       insert_.emplace(conn_.prepare(
-          "INSERT INTO projects (path, name, daw, parent, year, mtime, tag, bpm, key_sig, "
-          "favorite, project_type, notes, analyzed_audio) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+          "INSERT INTO projects (path, name, daw, parent, year, mtime, file_size, tag, bpm, "
+          "key_sig, favorite, project_type, notes, analyzed_audio) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     SQLite::Statement& insert = *insert_;
     insert.reset();
-    Connection::bind_all(insert, path, item, daw_type, parent_name, year, mtime, values.tag,
-                         values.bpm, values.key_sig, values.favorite, values.project_type,
-                         values.notes, values.analyzed_audio);
+    Connection::bind_all(insert, path, item, daw_type, parent_name, year, facts.mtime, facts.size,
+                         values.tag, values.bpm, values.key_sig, values.favorite,
+                         values.project_type, values.notes, values.analyzed_audio);
     insert.exec();
   }
 
@@ -254,10 +272,10 @@ class RootWalk {
         now_(now_seconds()),
         predecessors_(conn, file_system),
         departed_(conn, now_),
-        upserter_(conn,
-                  [this](const std::string& path, const QString& item, const QString& daw_type) {
-                    return previous_values(path, item, daw_type);
-                  }) {}
+        upserter_(conn, [this](const std::string& path, const QString& item,
+                               const QString& daw_type, const FileFacts& facts) {
+          return previous_values(path, item, daw_type, facts);
+        }) {}
 
   // Top-down, depth first, each folder's subfolders in listing order. Links and packages are
   // never entered.
@@ -331,14 +349,16 @@ class RootWalk {
  private:
   bool stop_requested() const { return interrupted_ && interrupted_(); }
 
-  // A vanished row of the catalogue first, then a departed entry.
+  // The project's own departed entry first, then the same file moved: a vanished row of the
+  // catalogue, then a departed entry.
   std::optional<ProjectMetadata> previous_values(const std::string& path, const QString& item,
-                                                 const QString& daw_type) {
-    if (std::optional<Predecessor> predecessor = predecessors_.find(item, daw_type)) {
+                                                 const QString& daw_type, const FileFacts& facts) {
+    if (std::optional<ProjectMetadata> returned = departed_.take_same_path(path)) return returned;
+    if (std::optional<Predecessor> predecessor = predecessors_.find(item, daw_type, facts)) {
       run_.taken_over.insert(predecessor->path);
       return std::move(predecessor->values);
     }
-    return departed_.take(path, item, daw_type);
+    return departed_.take_moved(item, daw_type, facts);
   }
 
   void take(const PendingFolder& folder, const Recognised& project) {
@@ -346,11 +366,11 @@ class RootWalk {
     if (is_backup_project(definition, folder.path, project.name)) return;
     const QString path = joined(folder.path, project.name);
     std::string stored_path = path.toStdString();
-    double mtime = 0;
+    FileFacts facts;
     QString year;
     try {
-      mtime = file_system_.modification_time(joined(folder.native, project.entry->name));
-      year = year_text(local_year(mtime));
+      facts = file_system_.file_facts(joined(folder.native, project.entry->name));
+      year = year_text(local_year(facts.mtime));
     } catch (const std::runtime_error& error) {
       // An entry whose facts cannot be read (a link to a drive that is gone) is skipped for this
       // run like an unlistable folder: its row, if any, is kept and the walk goes on.
@@ -359,7 +379,7 @@ class RootWalk {
       return;
     }
     upserter_.upsert(stored_path, project.name, definition.key,
-                     project_parent_name(definition, path, root_), year, mtime);
+                     project_parent_name(definition, path, root_), year, facts);
     seen_.insert(std::move(stored_path));
   }
 
@@ -405,32 +425,35 @@ const SyncFileSystem& system_file_system() {
 
 std::optional<ProjectMetadata> _find_previous_metadata(Connection& conn, const QString& item,
                                                        const QString& daw_type,
+                                                       const FileFacts& facts,
                                                        const SyncFileSystem& file_system) {
   SQLite::Statement rows =
-      conn.prepare("SELECT path, mtime FROM projects WHERE name = ? AND daw = ?");
+      conn.prepare("SELECT path, mtime, file_size FROM projects WHERE name = ? AND daw = ?");
   Connection::bind_all(rows, item, daw_type);
   std::vector<Candidate> candidates;
   while (rows.executeStep())
-    candidates.push_back(read_candidate(rows, 0, 1));
+    candidates.push_back(read_candidate(rows, 0));
   rows.reset();
   sort_newest_first(candidates);
   std::optional<Predecessor> predecessor =
-      first_vanished_predecessor(conn, candidates, file_system);
+      first_vanished_predecessor(conn, candidates, facts, file_system);
   if (!predecessor) return std::nullopt;
   return std::move(predecessor->values);
 }
 
 void update_or_insert_project(Connection& conn, const QString& path, const QString& item,
                               const QString& daw_type, const QString& parent_name,
-                              const QString& year, double mtime) {
+                              const QString& year, double mtime, long long size) {
   DepartedLookup departed(conn, now_seconds());
-  ProjectUpserter upserter(
-      conn, [&](const std::string& new_path, const QString& name, const QString& daw) {
-        if (std::optional<ProjectMetadata> values = _find_previous_metadata(conn, name, daw))
-          return values;
-        return departed.take(new_path, name, daw);
-      });
-  upserter.upsert(path.toStdString(), item, daw_type, parent_name, year, mtime);
+  ProjectUpserter upserter(conn, [&](const std::string& new_path, const QString& name,
+                                     const QString& daw, const FileFacts& facts) {
+    if (std::optional<ProjectMetadata> returned = departed.take_same_path(new_path))
+      return returned;
+    if (std::optional<ProjectMetadata> values = _find_previous_metadata(conn, name, daw, facts))
+      return values;
+    return departed.take_moved(name, daw, facts);
+  });
+  upserter.upsert(path.toStdString(), item, daw_type, parent_name, year, FileFacts{mtime, size});
 }
 
 void sync_scan_root(Connection& conn, const QString& scan_root, const StopTest& interrupted,

@@ -19,10 +19,11 @@ using StopTest = std::function<bool()>;
 void sync_scan_root(Connection& conn, const QString& scan_root, const StopTest& interrupted = {});
 
 // The upsert of one sighting: file facts of a known path are updated and nothing else; a new
-// path takes over the user's values of a vanished project of the same name and DAW, or else of
-// the newest departed entry at that path or of that name and DAW, if any.
+// path takes over the user's values of its own departed entry, or else of the same file moved: a
+// vanished row or departed entry of the same name and DAW with the same modification time and
+// size (size -1: not known). A project that merely shares a name takes over nothing.
 void update_or_insert_project(Connection& conn, const QString& path, const QString& item,
                               const QString& daw_type, const QString& parent_name,
-                              const QString& year, double mtime);
+                              const QString& year, double mtime, long long size = -1);
 
 }  // namespace tracknook

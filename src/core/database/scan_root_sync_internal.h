@@ -29,10 +29,10 @@ void sync_scan_root(Connection& conn, const QString& scan_root, const StopTest& 
 void sync_scan_root(Connection& conn, const QString& scan_root, const StopTest& interrupted,
                     const SyncFileSystem& file_system);
 
-// The values of the newest row named item of DAW daw_type, anywhere in the catalogue, whose path
-// no longer exists; none when every such row still exists or there is none.
+// The values of the newest row named item of DAW daw_type, anywhere in the catalogue, recorded
+// with the file facts seen now and whose path no longer exists; none when there is none.
 std::optional<ProjectMetadata> _find_previous_metadata(
-    Connection& conn, const QString& item, const QString& daw_type,
+    Connection& conn, const QString& item, const QString& daw_type, const FileFacts& facts,
     const SyncFileSystem& file_system = system_file_system());
 
 }  // namespace tracknook

@@ -23,6 +23,14 @@ QString from_native(const NativeString& path);
 // The calendar year, in local time, of a time in seconds since the Unix epoch.
 int local_year(double seconds);
 
+// What the walk records of a project's file or package: its modification time (seconds since the
+// Unix epoch, with fraction) and its size in bytes (0 for a folder, whose size says nothing of its
+// contents).
+struct FileFacts {
+  double mtime = 0;
+  long long size = 0;
+};
+
 // One entry of a folder listing, with the type the listing reported (no stat for plain entries).
 struct ListedEntry {
   enum class Kind {
@@ -43,9 +51,9 @@ class SyncFileSystem {
   virtual bool list_folder(const NativeString& folder, std::vector<ListedEntry>& entries) const;
   // Whether anything exists at path, following links.
   virtual bool exists(const NativeString& path) const;
-  // Modification time of path (following links), seconds since the Unix epoch with fraction.
-  // Throws std::runtime_error when it cannot be read.
-  virtual double modification_time(const NativeString& path) const;
+  // Modification time and size of path (following links). Throws std::runtime_error when they
+  // cannot be read.
+  virtual FileFacts file_facts(const NativeString& path) const;
 };
 
 }  // namespace tracknook

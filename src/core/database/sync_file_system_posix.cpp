@@ -91,7 +91,7 @@ bool SyncFileSystem::exists(const NativeString& path) const {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-double SyncFileSystem::modification_time(const NativeString& path) const {
+FileFacts SyncFileSystem::file_facts(const NativeString& path) const {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     const int error = errno;
@@ -103,7 +103,8 @@ double SyncFileSystem::modification_time(const NativeString& path) const {
 #else
   const timespec& time = st.st_mtim;
 #endif
-  return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
+  return {double(time.tv_sec) + double(time.tv_nsec) * 1e-9,
+          S_ISDIR(st.st_mode) ? 0 : static_cast<long long>(st.st_size)};
 }
 
 }  // namespace tracknook

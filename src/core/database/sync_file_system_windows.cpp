@@ -79,12 +79,12 @@ bool SyncFileSystem::exists(const NativeString& path) const {
 // CreateFileW follows a link to its target, as stat does elsewhere; FILE_FLAG_BACKUP_SEMANTICS
 // lets it open a folder (a .logicx package is one), and asking only for the attributes leaves a
 // file that another program holds open readable.
-double SyncFileSystem::modification_time(const NativeString& path) const {
+FileFacts SyncFileSystem::file_facts(const NativeString& path) const {
   const HANDLE file = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  FILETIME written{};
-  const bool read = file != INVALID_HANDLE_VALUE && ::GetFileTime(file, nullptr, nullptr, &written);
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool read = file != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(file, &info) != 0;
   const DWORD error = ::GetLastError();
   if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
   if (!read)
@@ -93,9 +93,13 @@ double SyncFileSystem::modification_time(const NativeString& path) const {
                              "': " + std::system_category().message(int(error)));
   // A FILETIME counts 100-nanosecond ticks since 1601-01-01 UTC.
   constexpr long long TICKS_BEFORE_UNIX_EPOCH = 116444736000000000LL;
+  const FILETIME& written = info.ftLastWriteTime;
   const long long ticks =
       (static_cast<long long>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
-  return double(ticks - TICKS_BEFORE_UNIX_EPOCH) / 1e7;
+  const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const long long size =
+      folder ? 0 : (static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return {double(ticks - TICKS_BEFORE_UNIX_EPOCH) / 1e7, size};
 }
 
 }  // namespace tracknook

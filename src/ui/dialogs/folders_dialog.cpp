@@ -11,8 +11,7 @@
 #include <exception>
 
 #include "core/database/catalogue.h"
-#include "core/database/connection.h"
-#include "core/database/scan_root.h"
+#include "core/database/scan_paths.h"
 
 namespace tracknook {
 
@@ -86,11 +85,7 @@ FoldersDialog::FoldersDialog(const AppConfig& app_config, TranslateFn translate,
 void FoldersDialog::load_folders() {
   QStringList roots;
   try {
-    open_db(get_db_path(config), [&](Connection& conn) {
-      SQLite::Statement query = conn.prepare("SELECT path FROM scan_paths");
-      while (query.executeStep())
-        roots << column_text(query, 0);
-    });
+    roots = catalogue::scan_roots(get_db_path(config));
   } catch (const std::exception& error) {
     report_failure("list", error);
     return;
@@ -108,9 +103,7 @@ void FoldersDialog::add_folder() {
 
 void FoldersDialog::add_folder_path(const QString& path) {
   try {
-    open_db(get_db_path(config), [&](Connection& conn) {
-      conn.exec("INSERT OR IGNORE INTO scan_paths (path, last_scan) VALUES (?, 0)", path);
-    });
+    catalogue::add_scan_root(get_db_path(config), path);
   } catch (const std::exception& error) {
     report_failure("add", error);
     return;
@@ -124,7 +117,7 @@ void FoldersDialog::remove_folder() {
   const QString root = selected.first()->text();
   if (confirm_removal && !confirm_removal(root)) return;
   try {
-    open_db(get_db_path(config), [&](Connection& conn) { remove_scan_root(conn, root); });
+    catalogue::remove_scan_root(get_db_path(config), root);
   } catch (const std::exception& error) {
     report_failure("remove", error);
     return;

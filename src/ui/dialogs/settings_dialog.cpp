@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "core/database/catalogue.h"
+#include "core/database/catalogue_backup.h"
 #include "core/database/catalogue_move.h"
 #include "core/database/option_labels.h"
 #include "ui/dialogs/error_box.h"
@@ -83,6 +84,14 @@ SettingsDialog::SettingsDialog(const AppConfig& app_config, TranslateFn translat
   location_row->addWidget(database_path_edit, 1);
   location_row->addWidget(choose_button);
   layout->addWidget(location_group);
+  // The daily copies lie beside the catalogue in use.
+  auto* backups_label = new QLabel(
+      _tr("Automatic backups: {folder}",
+          {{QStringLiteral("folder"), QDir::toNativeSeparators(backup_folder(current_db_path))}}));
+  backups_label->setObjectName(QStringLiteral("backupsLabel"));
+  backups_label->setWordWrap(true);
+  backups_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(backups_label);
 
   auto* selector_group = new QGroupBox(_tr("Quick Selector"));
   auto* selector_row = new QHBoxLayout(selector_group);

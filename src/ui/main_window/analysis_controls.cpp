@@ -6,28 +6,39 @@
 #include <QSet>
 #include <QTimer>
 #include <cstdio>
+#include <exception>
 
 #include "audio/analyze_worker.h"
 #include "core/catalogue_error_text.h"
 #include "core/database/analysis_outcome.h"
+#include "core/database/analysis_results.h"
 #include "core/database/catalogue.h"
-#include "core/database/connection.h"
+#include "core/status_line.h"
 #include "ui/main_window/tracknook_window.h"
 
 namespace tracknook {
 
 void TrackNookWindow::start_analyze_all() {
   if (!config.enable_audio_analysis) return;
-  const QStringList paths = open_db(get_db_path(config), [](Connection& db) {
-    SQLite::Statement select = db.prepare(
-        "SELECT path FROM projects WHERE bpm='-' OR key_sig='-' OR bpm='Err' OR key_sig='Err'");
-    QStringList found;
-    while (select.executeStep())
-      found << column_text(select, 0);
-    return found;
-  });
+  QStringList paths;
+  try {
+    paths = catalogue::analysis_candidates(get_db_path(config));
+  } catch (const std::exception& error) {
+    // A locked or damaged catalogue: say so and start nothing.
+    const QString text = QString::fromUtf8(error.what());
+    print_status_line(QStringLiteral("[!] Analysis Worker Error: ") + text);
+    QMessageBox box(QMessageBox::Warning, tr_(QStringLiteral("Error")),
+                    tr_(QStringLiteral("The catalogue could not be read. It may be busy or "
+                                       "damaged; nothing was analysed.")),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(tr_(catalogue_error_reason(text)));
+    _exec_message_box(box);
+    return;
+  }
   if (paths.isEmpty()) return;
-  _start_analysis(paths);
+  // Projects whose last analysis was made from the files as they are now are passed over.
+  _start_analysis(paths, true);
 }
 
 void TrackNookWindow::force_analyze_rows(const QStringList& paths) {
@@ -35,7 +46,7 @@ void TrackNookWindow::force_analyze_rows(const QStringList& paths) {
   _start_analysis(paths);
 }
 
-bool TrackNookWindow::_start_analysis(const QStringList& paths) {
+bool TrackNookWindow::_start_analysis(const QStringList& paths, bool pass_over_settled) {
   if (analyze_worker && analyze_worker->isRunning()) return false;
   // Once a close is requested no worker starts: the window is only finishing work.
   if (_close_requested) return false;
@@ -48,10 +59,18 @@ bool TrackNookWindow::_start_analysis(const QStringList& paths) {
     targets << path;
   }
   if (targets.isEmpty()) return false;
+  QString db_path;
+  try {
+    db_path = get_db_path(config);
+  } catch (const std::exception& error) {
+    print_status_line(QStringLiteral("[!] Analysis Worker Error: ") +
+                      QString::fromUtf8(error.what()));
+    return false;
+  }
 
   // The end notice counts the projects the batch writes: those with history rows past this one.
   try {
-    _analysis_history_mark = newest_history_id(get_db_path(config));
+    _analysis_history_mark = newest_history_id(db_path);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "Could not read the analysis history: %s\n", error.what());
     _analysis_history_mark = 0;
@@ -62,7 +81,8 @@ bool TrackNookWindow::_start_analysis(const QStringList& paths) {
   _analysis_error.reset();
   _set_analysis_progress_text(0, static_cast<int>(targets.size()));
 
-  auto worker = std::make_unique<AnalyzeWorker>(targets, get_db_path(config), analysis_program);
+  auto worker = std::make_unique<AnalyzeWorker>(targets, db_path, analysis_program, find_best_audio,
+                                                pass_over_settled);
   connect(worker.get(), &AnalyzeWorker::progress_update, this,
           &TrackNookWindow::on_analyze_progress);
   connect(worker.get(), &AnalyzeWorker::failed_analysis, this,
@@ -116,11 +136,11 @@ void TrackNookWindow::on_analyze_finished(int skipped) {
 
   const std::optional<QString> error = std::exchange(_analysis_error, std::nullopt);
   if (!_close_when_analysis_finishes) {
-    // A batch that ended on an error saved nothing: say so rather than report a normal end.
+    // A batch that ended on an error: say so rather than report a normal end.
     if (error) {
       QMessageBox box(QMessageBox::Warning, tr_(QStringLiteral("Analysis Failed")),
-                      tr_(QStringLiteral("Audio analysis stopped because of an error. No results "
-                                         "of this run were saved.")),
+                      tr_(QStringLiteral("Audio analysis stopped because of an error. The "
+                                         "projects finished before it were saved.")),
                       QMessageBox::Ok, this);
       box.setTextFormat(Qt::PlainText);
       box.setInformativeText(tr_(catalogue_error_reason(*error)));

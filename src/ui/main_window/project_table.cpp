@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "core/database/catalogue.h"
-#include "core/database/connection.h"
 #include "core/database/option_labels.h"
+#include "core/database/project_rows.h"
 #include "core/daw_registry.h"
-#include "core/search_text.h"
 #include "core/status_line.h"
 #include "ui/main_window/project_item.h"
 #include "ui/main_window/tracknook_window.h"
@@ -26,59 +25,11 @@ namespace tracknook {
 
 namespace {
 
-// Texts that many rows share (DAW keys, labels, years, BPM and key values, folder names) are
-// converted once per refresh and then shared by every cell that shows them.
-class SharedTexts {
- public:
-  QString get(SQLite::Statement& statement, int index) {
-    const SQLite::Column column = statement.getColumn(index);
-    const auto* bytes = static_cast<const char*>(column.getBlob());
-    const int size = column.getBytes();
-    const QByteArray key = QByteArray::fromRawData(bytes ? bytes : "", size);
-    auto found = texts_.constFind(key);
-    if (found == texts_.constEnd())
-      found = texts_.insert(QByteArray(key.constData(), size), QString::fromUtf8(key));
-    return *found;
-  }
-
- private:
-  QHash<QByteArray, QString> texts_;
-};
-
-// The first 16 characters of the local date-time text: year-month-day hours:minutes.
-QString minute_text(SQLite::Statement& statement, int index) {
-  const SQLite::Column column = statement.getColumn(index);
-  const auto* bytes = static_cast<const char*>(column.getBlob());
-  return bytes ? QString::fromUtf8(bytes, std::min(column.getBytes(), 16)) : QString();
-}
-
-// Builds the table query. Only fixed text goes into the SQL (filter_column is one of the fixed
-// names below, or null for no filter); the filter value is returned as a parameter to bind. The
-// search is applied to the rows read: SQLite folds the case of ASCII letters only.
-std::pair<std::string, std::vector<QString>> project_query(const char* filter_column,
-                                                           const QString& filter_value,
-                                                           bool favorites_only) {
-  std::string sql =
-      "SELECT favorite, daw, name, parent, bpm, key_sig, year, tag, project_type, "
-      "datetime(mtime, 'unixepoch', 'localtime'), path, analyzed_audio, notes FROM projects";
-  std::vector<std::string> conditions;
-  std::vector<QString> parameters;
-  if (filter_column) {
-    conditions.push_back(std::string(filter_column) + " = ?");
-    parameters.push_back(filter_value);
-  }
-  if (favorites_only) conditions.push_back("favorite = 1");
-  for (std::size_t i = 0; i < conditions.size(); ++i)
-    sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
-  sql += " ORDER BY mtime DESC";
-  return {sql, parameters};
-}
-
-// The projects column that a quick-selector kind filters.
-const char* filter_column_for_kind(const QString& kind) {
-  if (kind == u"daw") return "daw";
-  if (kind == u"type") return "project_type";
-  return "tag";
+// The column that a quick-selector kind filters.
+catalogue::QuickFilter filter_for_kind(const QString& kind) {
+  if (kind == u"daw") return catalogue::QuickFilter::daw;
+  if (kind == u"type") return catalogue::QuickFilter::context;
+  return catalogue::QuickFilter::status;
 }
 
 QTableWidgetItem* make_item(const QString& text, const QString& path, bool editable = false,
@@ -97,62 +48,48 @@ QString beta_tooltip(const DawDefinition& definition) {
   return definition.display_name + QStringLiteral(" (Beta)");
 }
 
-// Turns query rows (in the query's column order: favorite, daw, name, parent, bpm, key_sig, year,
-// tag, project_type, local modification time, path, analyzed_audio) into table cells.
+// Turns the catalogue's rows into table cells.
 class RowFiller {
  public:
   explicit RowFiller(TrackNookWindow& window) : window_(window) {}
 
-  // The texts the search looks in: what the row shows, the stored labels and the notes.
-  QStringList search_texts(SQLite::Statement& query) {
-    const QString tag = shared_.get(query, 7);
-    const QString project_type = shared_.get(query, 8);
-    return {column_text(query, 2), shared_.get(query, 3),    daw_name(shared_.get(query, 1)),
-            shared_.get(query, 4), shared_.get(query, 5),    shared_.get(query, 6),
-            label_text(tag),       label_text(project_type), tag,
-            project_type,          column_text(query, 12)};
-  }
-
-  void operator()(int row, SQLite::Statement& query) {
+  void operator()(int row, const catalogue::ProjectRow& project) {
     using W = TrackNookWindow;
     QTableWidget* table = window_.table;
-    const QString path = column_text(query, 10);
+    const QString& path = project.path;
 
-    const int flag = query.getColumn(0).getInt() != 0 ? 1 : 0;
+    const int flag = project.favorite;
     auto* favorite = make_item(flag ? favorite_on_ : favorite_off_, path, false, SortKind::text);
     favorite->setTextAlignment(Qt::AlignCenter);
     favorite->setData(W::FAVORITE_ROLE, flag);
     table->setItem(row, W::COL_FAVORITE, favorite);
     // The DAW's name in full; a format in beta says so in its tooltip, not in the cell.
-    const QString daw_key = shared_.get(query, 1);
-    auto* daw = make_item(daw_name(daw_key), path);
-    if (const QString tip = daw_tooltip(daw_key); !tip.isEmpty()) daw->setToolTip(tip);
+    auto* daw = make_item(daw_name(project.daw), path);
+    if (const QString tip = daw_tooltip(project.daw); !tip.isEmpty()) daw->setToolTip(tip);
     table->setItem(row, W::COL_DAW, daw);
-    table->setItem(row, W::COL_NAME, make_item(column_text(query, 2), path));
-    table->setItem(row, W::COL_FOLDER, make_item(shared_.get(query, 3), path));
+    table->setItem(row, W::COL_NAME, make_item(project.name, path));
+    table->setItem(row, W::COL_FOLDER, make_item(project.parent, path));
 
-    auto* bpm = make_item(shared_.get(query, 4), path, true, SortKind::number);
-    auto* key = make_item(shared_.get(query, 5), path, true);
-    const QString analyzed_audio = column_text(query, 11);
+    auto* bpm = make_item(project.bpm, path, true, SortKind::number);
+    auto* key = make_item(project.key_sig, path, true);
+    const QString& analyzed_audio = project.analyzed_audio;
     const QString audio_name = analyzed_audio.isEmpty() ? QString() : base_name(analyzed_audio);
     for (QTableWidgetItem* cell : {bpm, key})
       cell->setToolTip(value_tooltip(cell->text(), audio_name));
     table->setItem(row, W::COL_BPM, bpm);
     table->setItem(row, W::COL_KEY, key);
-    table->setItem(row, W::COL_YEAR,
-                   make_item(shared_.get(query, 6), path, false, SortKind::number));
+    table->setItem(row, W::COL_YEAR, make_item(project.year, path, false, SortKind::number));
 
-    const QString tag = shared_.get(query, 7);
+    const QString& tag = project.tag;
     auto* status = make_item(label_text(tag), path);
     status->setData(W::STORED_LABEL_ROLE, tag);
     table->setItem(row, W::COL_STATUS, status);
-    const QString project_type = shared_.get(query, 8);
+    const QString& project_type = project.project_type;
     auto* context = make_item(label_text(project_type), path);
     context->setData(W::STORED_LABEL_ROLE, project_type);
     table->setItem(row, W::COL_CONTEXT, context);
 
-    table->setItem(row, W::COL_MODIFIED,
-                   make_item(minute_text(query, 9), path, false, SortKind::text));
+    table->setItem(row, W::COL_MODIFIED, make_item(project.modified, path, false, SortKind::text));
   }
 
  private:
@@ -180,12 +117,6 @@ class RowFiller {
     }
     return *found;
   }
-  QString label_text(const QString& label) {
-    auto found = label_texts_.constFind(label);
-    if (found == label_texts_.constEnd()) found = label_texts_.insert(label, window_.tr_(label));
-    return *found;
-  }
-
   // A placeholder explains itself; a value names the audio it was read from.
   QString value_tooltip(const QString& value, const QString& audio_name) {
     if (value == u"-")
@@ -201,9 +132,13 @@ class RowFiller {
     }
     return audio_name;
   }
+  QString label_text(const QString& label) {
+    auto found = label_texts_.constFind(label);
+    if (found == label_texts_.constEnd()) found = label_texts_.insert(label, window_.tr_(label));
+    return *found;
+  }
 
   TrackNookWindow& window_;
-  SharedTexts shared_;
   QHash<QString, QString> daw_names_;
   QHash<QString, QString> daw_tooltips_;
   QHash<QString, QString> label_texts_;
@@ -220,7 +155,7 @@ void TrackNookWindow::refresh_table() {
   table->setSortingEnabled(false);
   table->setRowCount(0);
 
-  const SearchTerm search(search_input->text());
+  const QString term = search_input->text();
   const QString quick_filter = _current_quick_filter();
   const bool filtered = quick_filter != u"All";
 
@@ -229,36 +164,32 @@ void TrackNookWindow::refresh_table() {
   int filled = 0;
   QHash<QString, int> daw_counts;
   try {
-    // Named members rather than a structured binding: clang before 16 cannot capture those.
-    const auto query_and_parameters =
-        project_query(filtered ? filter_column_for_kind(quick_selector_kind) : nullptr,
-                      quick_filter, favorites_button->isChecked());
-    const std::string& sql = query_and_parameters.first;
-    const std::vector<QString>& parameters = query_and_parameters.second;
-    open_db(get_db_path(config), [&](Connection& conn) {
-      SQLite::Statement count = conn.prepare("SELECT COUNT(*) FROM projects");
-      if (count.executeStep()) total = count.getColumn(0).getInt();
-      SQLite::Statement per_daw = conn.prepare("SELECT daw, COUNT(*) FROM projects GROUP BY daw");
-      while (per_daw.executeStep())
-        daw_counts.insert(column_text(per_daw, 0), per_daw.getColumn(1).getInt());
-
-      SQLite::Statement query = conn.prepare(sql);
-      int index = 1;
-      for (const QString& parameter : parameters)
-        query.bind(index++, parameter.toStdString());
-      // The whole catalogue bounds the result; the rows left over are removed at the end.
-      table->setRowCount(total);
-      // Cells are placed with the model's notifications held back: the view already knows the
-      // row count, and the sort at the end lays the rows out and repaints them.
-      const QSignalBlocker model_blocker(table->model());
-      RowFiller fill_row(*this);
-      while (query.executeStep()) {
-        if (!search.is_empty() && !search.matches(fill_row.search_texts(query))) continue;
-        if (filled == table->rowCount()) table->setRowCount(filled + 1);
-        fill_row(filled++, query);
-      }
-      shown = filled;
-    });
+    catalogue::ProjectFilter filter;
+    filter.search_term = term;
+    filter.label_text = [this](const QString& label) { return tr_(label); };
+    if (filtered) {
+      filter.quick = filter_for_kind(quick_selector_kind);
+      filter.quick_value = quick_filter;
+    }
+    filter.favorites_only = favorites_button->isChecked();
+    std::optional<QSignalBlocker> model_blocker;
+    RowFiller fill_row(*this);
+    catalogue::read_project_rows(
+        get_db_path(config), filter,
+        [&](const catalogue::ProjectCounts& counts) {
+          total = counts.total;
+          daw_counts = counts.per_daw;
+          // The whole catalogue bounds the result; the rows left over are removed at the end.
+          table->setRowCount(total);
+          // Cells are placed with the model's notifications held back: the view already knows
+          // the row count, and the sort at the end lays the rows out and repaints them.
+          model_blocker.emplace(table->model());
+        },
+        [&](const catalogue::ProjectRow& project) {
+          if (filled == table->rowCount()) table->setRowCount(filled + 1);
+          fill_row(filled++, project);
+        });
+    shown = filled;
   } catch (const std::exception& error) {
     print_status_line(QStringLiteral("[!] Table Refresh Error: ") +
                       QString::fromUtf8(error.what()));
@@ -300,14 +231,7 @@ void TrackNookWindow::_populate_quick_selector(const std::optional<QString>& sel
   status_combo->addItem(tr_(QStringLiteral("All")), QStringLiteral("All"));
   try {
     if (quick_selector_kind == u"daw") {
-      QSet<QString> keys;
-      open_db(get_db_path(config), [&](Connection& conn) {
-        SQLite::Statement query = conn.prepare(
-            "SELECT DISTINCT daw FROM projects "
-            "WHERE daw IS NOT NULL AND TRIM(daw) NOT IN ('', '-')");
-        while (query.executeStep())
-          keys.insert(column_text(query, 0));
-      });
+      const QSet<QString> keys = catalogue::daw_keys_in_use(get_db_path(config));
       for (const DawDefinition& definition : DAW_REGISTRY)
         if (keys.contains(definition.key)) {
           status_combo->addItem(definition.display_name, definition.key);

@@ -16,8 +16,8 @@
 
 #include "core/bpm_correction.h"
 #include "core/database/catalogue.h"
-#include "core/database/connection.h"
 #include "core/database/option_labels.h"
+#include "core/database/project_rows.h"
 #include "core/value_input.h"
 #include "ui/dialogs/notes_dialog.h"
 #include "ui/main_window/tracknook_window.h"
@@ -151,21 +151,17 @@ void TrackNookWindow::show_single_field_menu(QTableWidgetItem* item, const QStri
 void TrackNookWindow::_show_bpm_menu(QTableWidgetItem* item) {
   const QString path = item->data(Qt::UserRole).toString();
   if (path.isEmpty()) return;
-  std::optional<std::pair<QString, QString>> stored;
+  std::optional<catalogue::BpmValues> stored;
   try {
-    open_db(get_db_path(config), [&](Connection& conn) {
-      SQLite::Statement query =
-          conn.prepare("SELECT bpm, detected_bpm FROM projects WHERE path = ?");
-      Connection::bind_all(query, path);
-      if (query.executeStep()) stored.emplace(column_text(query, 0), column_text(query, 1));
-    });
+    stored = catalogue::project_bpm_values(get_db_path(config), path);
   } catch (const std::exception& error) {
     print_error("read the BPM", error);
     return;
   }
   if (!stored) return;
-  const QString current = stored->first.isEmpty() ? QStringLiteral("-") : stored->first;
-  const QString detected = stored->second.isEmpty() ? QStringLiteral("-") : stored->second;
+  const QString current = stored->bpm.isEmpty() ? QStringLiteral("-") : stored->bpm;
+  const QString detected =
+      stored->detected_bpm.isEmpty() ? QStringLiteral("-") : stored->detected_bpm;
   const bool has_detected = !is_placeholder_bpm(detected);
   const QPoint at = _below_cell(item);
 
@@ -290,11 +286,7 @@ void TrackNookWindow::show_notes(const QString& path) {
   if (path.isEmpty()) return;
   QString notes;
   try {
-    open_db(get_db_path(config), [&](Connection& conn) {
-      SQLite::Statement query = conn.prepare("SELECT notes FROM projects WHERE path = ?");
-      Connection::bind_all(query, path);
-      if (query.executeStep()) notes = column_text(query, 0);
-    });
+    notes = catalogue::project_notes(get_db_path(config), path).value_or(QString());
   } catch (const std::exception& error) {
     print_error("read the notes", error);
     return;

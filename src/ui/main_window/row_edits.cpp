@@ -11,7 +11,8 @@
 #include <optional>
 
 #include "core/database/catalogue.h"
-#include "core/database/connection.h"
+#include "core/database/project_edits.h"
+#include "core/database/project_rows.h"
 #include "core/status_line.h"
 #include "ui/main_window/tracknook_window.h"
 #include "ui/widgets/marquee_table_widget.h"
@@ -20,13 +21,6 @@ namespace tracknook {
 
 namespace {
 
-// The projects columns a value menu may write; the SQL text only ever holds these names.
-const char* label_field_update(const QString& field) {
-  if (field == u"tag") return "UPDATE projects SET tag = ? WHERE path = ?";
-  if (field == u"project_type") return "UPDATE projects SET project_type = ? WHERE path = ?";
-  return nullptr;
-}
-
 void print_error(const char* action, const std::exception& error) {
   std::fprintf(stderr, "Could not %s: %s\n", action, error.what());
   std::fflush(stderr);
@@ -34,10 +28,11 @@ void print_error(const char* action, const std::exception& error) {
 
 }  // namespace
 
-bool TrackNookWindow::_store(const std::function<int(Connection&)>& write, QWidget* parent) {
+bool TrackNookWindow::_store(const std::function<int(const QString& db_path)>& write,
+                             QWidget* parent) {
   int changed = 0;
   try {
-    changed = open_db(get_db_path(config), write);
+    changed = write(get_db_path(config));
   } catch (const std::exception& error) {
     print_error("save the change", error);
   }
@@ -58,54 +53,41 @@ void TrackNookWindow::_warn_not_saved(QWidget* parent) {
 
 void TrackNookWindow::set_favorite(const QString& path, int value) {
   if (path.isEmpty()) return;
-  if (_store([&](Connection& conn) {
-        return conn.exec("UPDATE projects SET favorite = ? WHERE path = ?", value, path);
-      }))
+  if (_store([&](const QString& db) { return catalogue::set_favorite(db, {path}, value); }))
     refresh_table();
 }
 
 void TrackNookWindow::update_project_field(const QString& path, const QString& field,
                                            const QString& value) {
-  const char* sql = label_field_update(field);
-  if (path.isEmpty() || !sql) return;
-  if (_store([&](Connection& conn) { return conn.exec(sql, value, path); })) refresh_table();
+  const std::optional<catalogue::LabelField> label = catalogue::label_field_named(field);
+  if (path.isEmpty() || !label) return;
+  if (_store([&](const QString& db) { return catalogue::set_label(db, {path}, *label, value); }))
+    refresh_table();
 }
 
 void TrackNookWindow::batch_update_field(const QStringList& paths, const QString& field,
                                          const QString& value) {
-  const char* sql = label_field_update(field);
-  if (!sql || paths.isEmpty()) return;
-  if (_store([&](Connection& conn) {
-        int changed = 0;
-        for (const QString& path : paths)
-          changed += conn.exec(sql, value, path);
-        return changed;
-      }))
+  const std::optional<catalogue::LabelField> label = catalogue::label_field_named(field);
+  if (!label || paths.isEmpty()) return;
+  if (_store([&](const QString& db) { return catalogue::set_label(db, paths, *label, value); }))
     refresh_table();
 }
 
 void TrackNookWindow::batch_update_favorite(const QStringList& paths, int value) {
   if (paths.isEmpty()) return;
-  if (_store([&](Connection& conn) {
-        int changed = 0;
-        for (const QString& path : paths)
-          changed += conn.exec("UPDATE projects SET favorite = ? WHERE path = ?", value, path);
-        return changed;
-      }))
+  if (_store([&](const QString& db) { return catalogue::set_favorite(db, paths, value); }))
     refresh_table();
 }
 
 void TrackNookWindow::_correct_bpm(const QString& path, const QString& new_bpm) {
-  if (_store([&](Connection& conn) {
-        return conn.exec("UPDATE projects SET bpm = ? WHERE path = ?", new_bpm, path);
+  if (_store([&](const QString& db) {
+        return catalogue::set_value(db, path, catalogue::EditedValue::bpm, new_bpm);
       }))
     refresh_table();
 }
 
 bool TrackNookWindow::save_notes(const QString& path, const QString& notes) {
-  return _store([&](Connection& conn) {
-    return conn.exec("UPDATE projects SET notes = ? WHERE path = ?", notes, path);
-  });
+  return _store([&](const QString& db) { return catalogue::set_notes(db, path, notes); });
 }
 
 void TrackNookWindow::update_cell_to_db(QTableWidgetItem* item) {
@@ -122,13 +104,12 @@ void TrackNookWindow::update_cell_to_db(QTableWidgetItem* item) {
   // The edited cell carries its project's path itself; with sorting on, the new value may
   // already have moved the row.
   const QString path = item->data(Qt::UserRole).toString();
-  const char* field = column == COL_BPM ? "bpm" : "key_sig";
-  const std::string sql = std::string("UPDATE projects SET ") + field + " = ? WHERE path = ?";
+  const catalogue::EditedValue field =
+      column == COL_BPM ? catalogue::EditedValue::bpm : catalogue::EditedValue::key;
 
   int changed = 0;
   try {
-    changed =
-        open_db(get_db_path(config), [&](Connection& conn) { return conn.exec(sql, value, path); });
+    changed = catalogue::set_value(get_db_path(config), path, field, value);
   } catch (const std::exception& error) {
     print_status_line(QStringLiteral("[!] Cell Update Error: ") + QString::fromUtf8(error.what()));
   }
@@ -142,16 +123,12 @@ void TrackNookWindow::update_cell_to_db(QTableWidgetItem* item) {
   });
 }
 
-bool TrackNookWindow::_show_cell_stored_value(QTableWidgetItem* item, const char* field) {
+bool TrackNookWindow::_show_cell_stored_value(QTableWidgetItem* item,
+                                              catalogue::EditedValue field) {
   std::optional<QString> stored;
   try {
     const QString path = item->data(Qt::UserRole).toString();
-    open_db(get_db_path(config), [&](Connection& conn) {
-      SQLite::Statement query =
-          conn.prepare(std::string("SELECT ") + field + " FROM projects WHERE path = ?");
-      Connection::bind_all(query, path);
-      if (query.executeStep()) stored = column_text(query, 0);
-    });
+    stored = catalogue::project_value(get_db_path(config), path, field);
   } catch (const std::exception& error) {
     print_error("read the stored value", error);
   }
@@ -164,29 +141,7 @@ bool TrackNookWindow::_show_cell_stored_value(QTableWidgetItem* item, const char
 void TrackNookWindow::restore_before_last_analysis(const QStringList& paths) {
   int restored = 0;
   try {
-    open_db(get_db_path(config), [&](Connection& conn) {
-      for (const QString& path : paths) {
-        SQLite::Statement newest = conn.prepare(
-            "SELECT id, bpm, key_sig, analyzed_audio FROM analysis_history "
-            "WHERE project_path = ? ORDER BY id DESC LIMIT 1");
-        Connection::bind_all(newest, path);
-        if (!newest.executeStep()) continue;
-        const long long id = newest.getColumn(0).getInt64();
-        QString bpm = column_text(newest, 1);
-        QString key = column_text(newest, 2);
-        const QString audio = column_text(newest, 3);
-        newest.reset();
-        if (bpm.isEmpty()) bpm = QStringLiteral("-");
-        if (key.isEmpty()) key = QStringLiteral("-");
-        // History of a project that is no longer listed stays for a later sync to settle.
-        if (conn.exec("UPDATE projects SET bpm = ?, key_sig = ?, analyzed_audio = ? "
-                      "WHERE path = ?",
-                      bpm, key, audio, path) == 0)
-          continue;
-        conn.exec("DELETE FROM analysis_history WHERE id = ?", id);
-        ++restored;
-      }
-    });
+    restored = catalogue::restore_before_last_analysis(get_db_path(config), paths);
   } catch (const std::exception& error) {
     print_error("restore the analysis results", error);
     _warn_not_saved(this);
@@ -212,17 +167,7 @@ void TrackNookWindow::clear_analysis_results(const QStringList& paths) {
   run_dialog(question);
   if (question.clickedButton() != question.button(QMessageBox::Yes)) return;
 
-  if (_store([&](Connection& conn) {
-        int changed = 0;
-        for (const QString& path : paths) {
-          changed += conn.exec(
-              "UPDATE projects SET bpm = '-', key_sig = '-', analyzed_audio = '', "
-              "detected_bpm = '-' WHERE path = ?",
-              path);
-          conn.exec("DELETE FROM analysis_history WHERE project_path = ?", path);
-        }
-        return changed;
-      }))
+  if (_store([&](const QString& db) { return catalogue::clear_analysis_results(db, paths); }))
     refresh_table();
 }
 

@@ -2,6 +2,7 @@
 #include "ui/main_window/tracknook_window.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,11 +21,13 @@
 
 #include "audio/analyze_worker.h"
 #include "core/database/catalogue.h"
+#include "core/database/catalogue_backup.h"
 #include "core/database/option_labels.h"
 #include "core/database/resource_path.h"
 #include "core/database/sync_worker.h"
 #include "core/i18n.h"
 #include "core/sort_keys.h"
+#include "core/status_line.h"
 #include "core/updater/update_worker.h"
 #include "core/version.h"
 #include "ui/dialogs/folders_dialog.h"
@@ -74,6 +77,16 @@ TrackNookWindow::TrackNookWindow(const AppConfig& app_config, QWidget* parent)
   _build_ui();
 
   init_db(config);
+  // The copy runs beside the start-up on its own connections; a failure is one line, never a
+  // failed start.
+  _backup_thread.reset(QThread::create([db_path = get_db_path(config)] {
+    try {
+      backup_catalogue_daily(db_path, QDate::currentDate());
+    } catch (const std::exception& error) {
+      print_status_line(QStringLiteral("[!] Backup Error: ") + QString::fromUtf8(error.what()));
+    }
+  }));
+  _backup_thread->start();
   quick_selector_kind =
       get_app_preference(config, QStringLiteral("quick_selector"), QStringLiteral("status"))
           .value_or(QStringLiteral("status"));
@@ -97,6 +110,7 @@ TrackNookWindow::~TrackNookWindow() {
     worker->requestInterruption();
     worker->wait();
   }
+  if (_backup_thread) _backup_thread->wait();
   // The delegate is owned here, not by the table: detach it before the table goes.
   if (table) table->setItemDelegateForColumn(COL_NAME, nullptr);
 }

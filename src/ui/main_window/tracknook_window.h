@@ -37,7 +37,9 @@ class QVBoxLayout;
 
 namespace tracknook {
 
-class Connection;
+namespace catalogue {
+enum class EditedValue;
+}
 class FooterIconButton;
 class HoverMarqueeDelegate;
 class MarqueeTableWidget;
@@ -184,7 +186,7 @@ class TrackNookWindow : public QMainWindow {
   void _build_empty_state();
   void _build_footer();
 
-  bool _start_analysis(const QStringList& paths);
+  bool _start_analysis(const QStringList& paths, bool pass_over_settled = false);
   void _set_analyze_button_text(const QString& text);
   void _set_analysis_progress_text(int current, int total);
   void _on_analysis_failed(const QString& error);
@@ -256,6 +258,8 @@ class TrackNookWindow : public QMainWindow {
   // The error that ended the running batch, if any; reported instead of the completion notice.
   std::optional<QString> _analysis_error;
   QTimer* _update_check_timer = nullptr;
+  // Makes the day's copy of the catalogue at start-up; waited for when the window goes.
+  std::unique_ptr<QThread> _backup_thread;
 
   // Row editing and menus (row_actions.cpp, row_edits.cpp).
  public:
@@ -296,10 +300,10 @@ class TrackNookWindow : public QMainWindow {
   QPoint _below_cell(QTableWidgetItem* item) const;
   // Runs one write transaction returning the number of changed rows. A failure (an error, or no
   // row changed) is shown in a warning box over parent and gives false.
-  bool _store(const std::function<int(Connection&)>& write, QWidget* parent = nullptr);
+  bool _store(const std::function<int(const QString& db_path)>& write, QWidget* parent = nullptr);
   void _warn_not_saved(QWidget* parent);
   // Shows the stored value in an edited cell again; false when the project has no row.
-  bool _show_cell_stored_value(QTableWidgetItem* item, const char* field);
+  bool _show_cell_stored_value(QTableWidgetItem* item, catalogue::EditedValue field);
 };
 
 }  // namespace tracknook
