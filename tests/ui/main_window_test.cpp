@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QToolTip>
 #include <algorithm>
@@ -39,7 +40,10 @@ TEST_F(MainWindowTest, UnknownStoredLanguageOpensInEnglishAtMinimumSizeAndKeepsT
   ui_settings().setValue("language", "de");
   auto window = open_window();
   EXPECT_EQ(window->language, "en");
-  EXPECT_EQ(window->size(), QSize(1100, 600));
+  // 1100x600 where the screen has room, never more than the screen's available area.
+  EXPECT_EQ(window->size(), QSize(1100, 600)
+                                .boundedTo(window->screen()->availableGeometry().size())
+                                .expandedTo(window->minimumSize()));
   EXPECT_EQ(window->minimumSize(), QSize(800, 500));  // fits a 1366x768 screen at 125 %
   EXPECT_EQ(window->windowTitle(), "TrackNook");
   EXPECT_EQ(window->search_input->placeholderText(), "Search");
@@ -168,6 +172,8 @@ TEST_F(MainWindowTest, ToolbarControlsShareOneHeightAndOneBottomEdge) {
   auto window = open_window();
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->resize(1100, 600);  // wide enough for one row
+  QCoreApplication::processEvents();
   const QWidget* controls[] = {window->search_input,     window->status_combo,
                                window->favorites_button, window->export_button,
                                window->settings_button,  window->manage_button,

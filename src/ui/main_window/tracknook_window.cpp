@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
@@ -68,7 +69,11 @@ TrackNookWindow::TrackNookWindow(const AppConfig& app_config, QWidget* parent)
   // Small enough for a 1366x768 laptop at 125 % and a 1400x900 screen at 150 %; the controls wrap
   // and the less important columns narrow to fit (window_layout.cpp).
   setMinimumSize(MINIMUM_WIDTH, MINIMUM_HEIGHT);
-  resize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
+  // Never larger than the screen: 1100x600 at 150 % is wider than a 1400x900 display.
+  QSize initial(DEFAULT_WIDTH, DEFAULT_HEIGHT);
+  if (const QScreen* current = screen())
+    initial = initial.boundedTo(current->availableGeometry().size()).expandedTo(minimumSize());
+  resize(initial);
 
   icon_path = resource_path(QStringLiteral("icon.png"));
   if (resource_available(icon_path)) setWindowIcon(QIcon(icon_path));
