@@ -41,6 +41,11 @@ file(GLOB bundle_icons "${PROJECT_SOURCE_DIR}/assets/icons/*.svg")
 target_sources(tracknook PRIVATE ${resource_files} "${icns}" ${bundle_icons})
 set_source_files_properties(${resource_files} "${icns}" PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
 set_source_files_properties(${bundle_icons} PROPERTIES MACOSX_PACKAGE_LOCATION Resources/assets/icons)
+if(qt_translation_files)
+  target_sources(tracknook PRIVATE ${qt_translation_files})
+  set_source_files_properties(${qt_translation_files}
+    PROPERTIES MACOSX_PACKAGE_LOCATION Resources/translations)
+endif()
 
 install(TARGETS tracknook BUNDLE DESTINATION .)
 find_program(MACDEPLOYQT macdeployqt HINTS "${Qt6_DIR}/../../../bin" REQUIRED)

@@ -2,8 +2,10 @@
 #
 #   Linux:   <prefix>/bin/tracknook, <prefix>/share/tracknook/{icon.png,assets,cacert.pem},
 #            the desktop entry and the hicolor icons; CPack builds a .deb.
-#   Windows: tracknook.exe with icon.png, assets/ and cacert.pem beside it (windeployqt adds Qt).
+#   Windows: tracknook.exe with icon.png, assets/, translations/ and cacert.pem beside it
+#            (windeployqt adds Qt).
 #   macOS:   TrackNook.app with the resources in Contents/Resources (macdeployqt adds Qt).
+#   Qt's own Chinese texts: translations/qtbase_zh_CN.qm there; on Linux Debian's package.
 #
 # Only a build configured with TRACKNOOK_PACKAGED=ON looks for its resources there.
 
@@ -43,6 +45,23 @@ if(TRACKNOOK_CA_BUNDLE)
   list(APPEND resource_files "${CMAKE_CURRENT_BINARY_DIR}/packaging/cacert.pem")
 endif()
 
+# Qt's own texts (OK, Cancel, Yes, No, the file and folder choosers) in Chinese. Debian installs
+# them with qt6-translations-l10n where Qt looks for them; the macOS and Windows layouts carry
+# the file in translations/ beside the other resources.
+set(qt_translation_files "")
+if(TARGET Qt6::qmake)
+  get_target_property(qt_qmake Qt6::qmake IMPORTED_LOCATION)
+  execute_process(COMMAND "${qt_qmake}" -query QT_INSTALL_TRANSLATIONS
+                  OUTPUT_VARIABLE qt_translations_dir OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE qt_query_result)
+  if(qt_query_result EQUAL 0 AND EXISTS "${qt_translations_dir}/qtbase_zh_CN.qm")
+    set(qt_translation_files "${qt_translations_dir}/qtbase_zh_CN.qm")
+  endif()
+endif()
+if(NOT qt_translation_files AND (APPLE OR WIN32))
+  message(WARNING "qtbase_zh_CN.qm not found: the package's Qt dialogs stay in English in Chinese")
+endif()
+
 include(TrackNookMacBundle)
 if(APPLE)
   # TrackNookMacBundle has laid out and deploys the bundle.
@@ -50,6 +69,7 @@ elseif(WIN32)
   install(TARGETS tracknook RUNTIME DESTINATION .)
   install(FILES ${resource_files} DESTINATION .)
   install(DIRECTORY "${PROJECT_SOURCE_DIR}/assets" DESTINATION .)
+  install(FILES ${qt_translation_files} DESTINATION translations)
   # windeployqt copies the Qt libraries and plugins (platform, image formats, TLS) beside it.
   find_program(WINDEPLOYQT windeployqt HINTS "${Qt6_DIR}/../../../bin" REQUIRED)
   install(CODE "execute_process(COMMAND \"${WINDEPLOYQT}\" --no-translations \"\${CMAKE_INSTALL_PREFIX}/tracknook.exe\" COMMAND_ERROR_IS_FATAL ANY)")
@@ -90,9 +110,11 @@ else()
   # so their package is named here.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  # Qt's own buttons and choosers in Chinese (qtbase_zh_CN.qm in Qt's translations folder).
   # The faces that stand in for the macOS system font (install_font_substitutes); without them
   # the window still works, in the desktop's fallback face.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-lato, fonts-liberation2, fonts-wqy-microhei")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+      "fonts-lato, fonts-liberation2, fonts-wqy-microhei, qt6-translations-l10n")
 endif()
 
 set(CPACK_PACKAGE_NAME "tracknook")

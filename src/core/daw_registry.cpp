@@ -140,7 +140,7 @@ const std::vector<DawDefinition> DAW_REGISTRY = {
      CASCADE_LOCATIONS,
      true},
     {"ProTools",
-     "ProTools",
+     "Pro Tools",
      {".ptx"},
      false,
      TESTED,

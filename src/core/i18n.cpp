@@ -77,6 +77,8 @@ const QHash<QString, QString> ZH_TRANSLATIONS = {
     {QStringLiteral("Open Project"), QStringLiteral("打开工程")},
     {QStringLiteral("×2"), QStringLiteral("×2（倍速）")},
     {QStringLiteral("÷2"), QStringLiteral("÷2（半速）")},
+    {QStringLiteral("×3/2"), QStringLiteral("×3/2（1.5 倍速）")},
+    {QStringLiteral("×2/3"), QStringLiteral("×2/3（2/3 速）")},
     {QStringLiteral("Enter BPM"), QStringLiteral("输入 BPM")},
     {QStringLiteral("BPM"), QStringLiteral("BPM")},
     {QStringLiteral("Restore Detected"), QStringLiteral("恢复自动检测")},
@@ -165,6 +167,97 @@ const QHash<QString, QString> ZH_TRANSLATIONS = {
     // What a project's contents say when its file cannot be read, or its DAW's format is closed.
     {QStringLiteral("not readable for this DAW"), QStringLiteral("此 DAW 的工程无法读取")},
     {QStringLiteral("could not be read"), QStringLiteral("无法读取")},
+    {QStringLiteral("Key"), QStringLiteral("调性")},
+    // The update check.
+    {QStringLiteral("Update Available"), QStringLiteral("发现新版本")},
+    {QStringLiteral("Update Check Failed"), QStringLiteral("检查更新失败")},
+    {QStringLiteral("Could not check for updates. Try again later."),
+     QStringLiteral("无法检查更新，请稍后再试。")},
+    {QStringLiteral("No release notes were provided."), QStringLiteral("此版本没有提供更新说明。")},
+    {QStringLiteral("This update is required."), QStringLiteral("此更新为必需更新。")},
+    {QStringLiteral("Update Now"), QStringLiteral("立即更新")},
+    {QStringLiteral("Later"), QStringLiteral("稍后")},
+    {QStringLiteral("Could not open the download page."), QStringLiteral("无法打开下载页面。")},
+    {QStringLiteral("TrackNook is up to date (V{version})."),
+     QStringLiteral("TrackNook 已是最新版本（V{version}）。")},
+    {QStringLiteral("TrackNook V{version} is available.\n\n{notes}"),
+     QStringLiteral("TrackNook V{version} 已发布。\n\n{notes}")},
+    {QStringLiteral("Language"), QStringLiteral("语言")},
+    {QStringLiteral("Interface language"), QStringLiteral("界面语言")},
+    // Error boxes: what failed, then why.
+    {QStringLiteral("The settings could not be opened."), QStringLiteral("无法打开设置。")},
+    {QStringLiteral("The settings could not be saved."), QStringLiteral("无法保存设置。")},
+    {QStringLiteral("The quick selector could not be read."),
+     QStringLiteral("无法读取快捷选择类别。")},
+    {QStringLiteral("The projects could not be exported."), QStringLiteral("无法导出工程。")},
+    {QStringLiteral("The database could not be moved and stays where it was."),
+     QStringLiteral("无法移动数据库，数据库仍留在原位置。")},
+    {QStringLiteral("The catalogue is busy with a sync or an analysis. Try again in a moment."),
+     QStringLiteral("数据库正忙于同步或分析，请稍后再试。")},
+    {QStringLiteral("The catalogue file cannot be written. Check that its folder is writable."),
+     QStringLiteral("无法写入数据库文件。请检查其所在文件夹是否可写。")},
+    {QStringLiteral("Permission was denied. Check that the folder is writable."),
+     QStringLiteral("没有权限。请检查文件夹是否可写。")},
+    {QStringLiteral("The disk is full."), QStringLiteral("磁盘已满。")},
+    {QStringLiteral("The catalogue file is damaged."), QStringLiteral("数据库文件已损坏。")},
+    {QStringLiteral("The catalogue file could not be opened. Check that its folder exists and is "
+                    "reachable."),
+     QStringLiteral("无法打开数据库文件。请检查其所在文件夹是否存在且可以访问。")},
+    {QStringLiteral("The file could not be read or written. Check that the drive is connected."),
+     QStringLiteral("无法读取或写入文件。请检查磁盘是否已连接。")},
+    {QStringLiteral("Something went wrong while reading or writing the file."),
+     QStringLiteral("读取或写入文件时出错。")},
+    // Stopping a batch, its progress and its end notice; what the BPM and Key cells say.
+    {QStringLiteral("Stop"), QStringLiteral("停止")},
+    {QStringLiteral("Stopping..."), QStringLiteral("正在停止...")},
+    {QStringLiteral("Stop the analysis after the current project"),
+     QStringLiteral("分析完当前工程后停止")},
+    {QStringLiteral("Analysis Stopped"), QStringLiteral("分析已停止")},
+    {QStringLiteral("{analysed} of {total} projects analysed."),
+     QStringLiteral("已分析 {analysed} 个工程（共 {total} 个）。")},
+    {QStringLiteral("{count} had no exported audio. Export a mix beside the project and analyse "
+                    "again, or enter the tempo by hand in the BPM column."),
+     QStringLiteral("{count} 个工程没有导出的音频。请将混音导出到工程旁边后重新分析，或在 BPM "
+                    "列中手动输入速度。")},
+    {QStringLiteral("{count} could not be analysed; their names are in the details."),
+     QStringLiteral("{count} 个工程无法分析，名单见详细信息。")},
+    {QStringLiteral("Stopped before the end: the remaining projects were not analysed."),
+     QStringLiteral("已提前停止：其余工程未分析。")},
+    {QStringLiteral("Not analysed yet, or no exported audio was found beside the project. Click "
+                    "Analyze Audio, or type a value."),
+     QStringLiteral("尚未分析，或工程旁边没有找到导出的音频。请点击“分析音频”，或手动输入。")},
+    {QStringLiteral("The last analysis of this project failed."),
+     QStringLiteral("该工程上次分析失败。")},
+    {QStringLiteral("Audio: {file}"), QStringLiteral("音频：{file}")},
+    {QStringLiteral("{daw} (Beta): projects are listed; audio analysis uses only clearly "
+                    "matched exports."),
+     QStringLiteral("{daw}（Beta）：可列出工程；音频分析只使用明确匹配的导出文件。")},
+    // Opening a project that is offline or has no program to open it.
+    {QStringLiteral("Could Not Open"), QStringLiteral("无法打开")},
+    {QStringLiteral("{path} is not available. Its drive may be disconnected, or it was moved or "
+                    "deleted; Sync updates the list."),
+     QStringLiteral(
+         "{path} 当前不可用。它所在的磁盘可能未连接，或已被移动或删除；同步会更新列表。")},
+    {QStringLiteral("No program on this computer opens {path}."),
+     QStringLiteral("这台电脑上没有可以打开 {path} 的程序。")},
+    {QStringLiteral("The file manager could not be opened."),
+     QStringLiteral("无法打开文件管理器。")},
+    // Manage Folders.
+    {QStringLiteral("TrackNook lists the DAW projects found in these folders and their "
+                    "subfolders. Sync looks through them again."),
+     QStringLiteral("TrackNook 会列出这些文件夹及其子文件夹中的 DAW 工程。同步会重新查找。")},
+    {QStringLiteral("Done"), QStringLiteral("完成")},
+    {QStringLiteral("Remove Folder"), QStringLiteral("移除文件夹")},
+    {QStringLiteral("Remove {path} from the list?"), QStringLiteral("从列表中移除 {path}？")},
+    {QStringLiteral("Its projects leave the table. If you add the folder again, they come back "
+                    "with their status, notes and tempo."),
+     QStringLiteral(
+         "其中的工程会从表格中移除。再次添加该文件夹时，它们会连同状态、备注和速度一起恢复。")},
+    // Checking typed tempi and keys.
+    {QStringLiteral("Enter a tempo from {min} to {max} BPM, or leave it empty."),
+     QStringLiteral("请输入 {min} 到 {max} 之间的速度（BPM），或留空。")},
+    {QStringLiteral("Choose one of the 24 keys, such as A Min or Eb Maj."),
+     QStringLiteral("请从 24 个调中选择一个，例如 A Min 或 Eb Maj。")},
 };
 
 QString translate(const QString& text, const QString& language, const QVariantMap& values) {

@@ -125,7 +125,7 @@ TEST(DawRegistry, NamesForTheInterface) {
   EXPECT_EQ(display_name_for_key("FLStudio"), "FL Studio (Beta)");
   EXPECT_EQ(display_name_for_key("Logic"), "Logic");
   EXPECT_EQ(display_name_for_key("Reason"), "Reason");
-  EXPECT_EQ(tested_display_names(), QStringList({"Logic", "Ableton", "Bitwig", "ProTools"}));
+  EXPECT_EQ(tested_display_names(), QStringList({"Logic", "Ableton", "Bitwig", "Pro Tools"}));
   EXPECT_EQ(beta_display_names(), QStringList({"Cubase", "FL Studio", "Reaper"}));
   EXPECT_EQ(PROJECT_EXTENSIONS,
             QStringList({".logicx", ".als", ".bwproject", ".ptx", ".cpr", ".flp", ".rpp"}));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QFile>
 #include <QRegularExpression>
 
 namespace tracknook {
@@ -13,7 +15,8 @@ TEST(Translate, LooksUpChineseOnlyForZh) {
   EXPECT_EQ(translate("Search"), "Search");
   EXPECT_EQ(translate("Search", ""), "Search");
   EXPECT_EQ(translate("Search", "de"), "Search");
-  EXPECT_EQ(translate("Update Now", "zh"), "Update Now");
+  EXPECT_EQ(translate("Update Now", "zh"), "立即更新");
+  EXPECT_EQ(translate("DAW", "zh"), "DAW");  // no entry: shown as written
   EXPECT_EQ(translate("Collab", "zh"), "合作");
   EXPECT_EQ(translate("Collaboration", "zh"), "合作");
 }
@@ -40,7 +43,7 @@ TEST(Translate, FillsPlaceholdersOnlyWhenValuesArePassed) {
 }
 
 TEST(Translate, TableKeepsEveryKeyAndPlaceholder) {
-  EXPECT_EQ(ZH_TRANSLATIONS.size(), 126);
+  EXPECT_EQ(ZH_TRANSLATIONS.size(), 177);
   static const QRegularExpression placeholder("\\{[a-z_]+\\}");
   for (auto it = ZH_TRANSLATIONS.cbegin(); it != ZH_TRANSLATIONS.cend(); ++it) {
     QStringList in_key, in_text;
@@ -52,6 +55,33 @@ TEST(Translate, TableKeepsEveryKeyAndPlaceholder) {
     in_text.sort();
     EXPECT_EQ(in_key, in_text) << it.key().toStdString();
   }
+}
+
+// Every text the window and its dialogs pass through translation has its Chinese form: a text
+// left out shows English in a Chinese window.
+TEST(Translate, EveryTranslatedTextOfTheWindowHasAChineseEntry) {
+  static const QRegularExpression call(
+      R"re(\b(?:tr_|_tr|tr|translate_text)\(\s*(?:QStringLiteral\()?((?:\s*"(?:[^"\\]|\\.)*")+))re");
+  static const QRegularExpression piece(R"re("((?:[^"\\]|\\.)*)")re");
+  QStringList missing;
+  int seen = 0;
+  QDirIterator files(QStringLiteral(TRACKNOOK_SOURCE_DIR "/src/ui"), {"*.cpp", "*.h"}, QDir::Files,
+                     QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    QFile file(files.next());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString source = QString::fromUtf8(file.readAll());
+    for (const auto& match : call.globalMatch(source)) {
+      QString key;
+      for (const auto& part : piece.globalMatch(match.captured(1)))
+        key += part.captured(1);
+      key.replace("\\n", "\n").replace("\\\"", "\"").replace("\\\\", "\\");
+      ++seen;
+      if (!ZH_TRANSLATIONS.contains(key)) missing << files.fileName() + ": " + key;
+    }
+  }
+  EXPECT_GT(seen, 50);  // the scan found the window's texts
+  EXPECT_TRUE(missing.isEmpty()) << missing.join("\n").toStdString();
 }
 
 }  // namespace

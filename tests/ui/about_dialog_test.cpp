@@ -24,7 +24,7 @@ TEST(AboutDialogTest, SpeaksChineseAroundUntranslatedNames) {
   EXPECT_EQ(dialog.title_label->text(), "TrackNook");
   EXPECT_EQ(dialog.title_label->objectName(), "mainTitleBold");
   EXPECT_EQ(dialog.formats_label->text(),
-            "已测试：Logic, Ableton, Bitwig, ProTools\nBeta：Cubase, FL Studio, Reaper\n\n"
+            "已测试：Logic, Ableton, Bitwig, Pro Tools\nBeta：Cubase, FL Studio, Reaper\n\n"
             "Beta 格式支持核心工程管理。音频分析只使用明确匹配的导出文件。");
   EXPECT_EQ(dialog.quillory_button->text(), "了解 Quillory");
   EXPECT_EQ(dialog.tonelark_button->text(), "了解 Tonelark");

@@ -1,7 +1,7 @@
-// The Analyze Audio button: which projects a batch takes, its progress on the button, the
-// scrolling text, the notices at its end, and closing the window while it runs.
+// The Analyze Audio button: which projects a batch takes, Stop while it runs, its progress in
+// the footer, the notices at its end, and closing the window while it runs.
 #include <SQLiteCpp/Database.h>
-#include <QFontMetrics>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -9,37 +9,11 @@
 #include "audio/analyze_worker.h"
 #include "main_window_fixture.h"
 #include "message_box_watcher.h"
-#include "ui/main_window/analysis_marquee.h"
 
 namespace tracknook::test {
 namespace {
 
 using W = TrackNookWindow;
-
-TEST(AnalysisMarquee, SlicesTheLoopedTextToTheWidth) {
-  const QFontMetrics metrics(QFont(QStringLiteral("DejaVu Sans"), 12));
-  const QString text = QStringLiteral("Analyzing 12/345...");
-  const auto width_of = [&](const QString& s) { return metrics.horizontalAdvance(s); };
-  struct Case {
-    const char* name;
-    int offset;
-    int width;
-    QString expected;
-  };
-  const Case cases[] = {
-      {"start", 0, width_of("Analyz"), "Analyz"},
-      {"inside", 10, width_of("12/3"), "12/3"},
-      {"runs into the gap and the restart", 16, width_of("...   An"), "...   An"},
-      {"offset past one loop", 16 + 22, width_of("...   An"), "...   An"},
-      {"too narrow for any character", 0, 1, "A"},
-      {"wide enough for everything", 0, 10000, text + "   "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(analysis_marquee_slice(text, c.offset, metrics, c.width), c.expected);
-  }
-  EXPECT_EQ(analysis_marquee_slice(QString(), 3, metrics, 100), QString());
-}
 
 class AnalysisControlsTest : public MainWindowTest {
  protected:
@@ -80,44 +54,55 @@ class AnalysisControlsTest : public MainWindowTest {
   }
 };
 
-TEST_F(AnalysisControlsTest, ABatchTakesMissingAndFailedValuesAndReportsProjectsWithoutAudio) {
+TEST_F(AnalysisControlsTest, ABatchTakesMissingAndFailedValuesAndCountsWhatItDid) {
   add_project_on_disk("Missing", true);
   add_project_on_disk("Failed", true, "Err");
   add_project_on_disk("No Audio", false);
   add_project_on_disk("Done", true, "98");  // its key is still "-": taken as well
+  add_project_on_disk("abort", true);       // the analysis process dies on it
   auto window = open_analysis_window();
   MessageBoxWatcher boxes;
 
   window->analyze_button->click();
-  EXPECT_FALSE(window->analyze_button->isEnabled());
+  // The button turns into Stop; the progress shows in the footer.
+  EXPECT_TRUE(window->analyze_button->isEnabled());
+  EXPECT_EQ(window->analyze_button->text(), "Stop");
   ASSERT_TRUE(window->analysis_progress);
-  EXPECT_EQ(window->analysis_progress->second, 4);
-  EXPECT_EQ(window->analyze_button->text(), "Analyze Audio");  // until the first progress
+  EXPECT_EQ(window->analysis_progress->second, 5);
+  EXPECT_TRUE(window->analysis_progress_bar->isVisibleTo(window.get()));
+  EXPECT_EQ(window->analysis_progress_bar->format(), "0 / 5");
   wait_for_analysis(*window);
 
   EXPECT_EQ(window->analyze_button->text(), "Analyze Audio");
+  EXPECT_FALSE(window->analysis_progress_bar->isVisibleTo(window.get()));
   EXPECT_FALSE(window->analysis_progress);
   EXPECT_EQ(cell(*window, "Missing.als", W::COL_BPM), "120");
   EXPECT_EQ(cell(*window, "Failed.als", W::COL_KEY), "Failed");
   EXPECT_EQ(cell(*window, "Done.als", W::COL_BPM), "120");
   EXPECT_EQ(cell(*window, "No Audio.als", W::COL_BPM), "-");
+  EXPECT_EQ(cell(*window, "abort.als", W::COL_BPM), "Err");
   ASSERT_EQ(boxes.seen.size(), 1);
-  EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Information);
+  EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
   EXPECT_EQ(boxes.seen[0].title, "Analysis Complete");
-  EXPECT_EQ(boxes.seen[0].text,
-            "Audio analysis is complete. All available matches were processed.");
-  EXPECT_EQ(boxes.seen[0].informative_text,
-            "Beta formats use project-named audio or unambiguous files in known export folders.");
+  EXPECT_EQ(boxes.seen[0].text, "3 of 5 projects analysed.");
+  EXPECT_TRUE(boxes.seen[0].informative_text.startsWith("1 had no exported audio."))
+      << boxes.seen[0].informative_text.toStdString();
+  EXPECT_TRUE(boxes.seen[0].informative_text.contains("1 could not be analysed"));
 
-  // Only the project without audio is left, and it is taken again by the next click.
+  // The project without audio and the failed one are taken again by the next click; the same
+  // outcome for the same projects is told once.
   window->analyze_button->click();
   ASSERT_TRUE(window->analysis_progress);
-  EXPECT_EQ(window->analysis_progress->second, 1);
+  EXPECT_EQ(window->analysis_progress->second, 2);
+  wait_for_analysis(*window);
+  EXPECT_EQ(boxes.seen.size(), 2);
+  EXPECT_EQ(boxes.seen[1].text, "0 of 2 projects analysed.");
+  window->analyze_button->click();
   wait_for_analysis(*window);
   EXPECT_EQ(boxes.seen.size(), 2);
 }
 
-TEST_F(AnalysisControlsTest, ABatchWhereEveryProjectHadAudioEndsWithoutANotice) {
+TEST_F(AnalysisControlsTest, ABatchWhereEveryProjectHadAudioSaysSo) {
   const QString one = add_project_on_disk("One", true, "100", "C Maj");
   const QString two = add_project_on_disk("Two", true, "100", "A Min");
   auto window = open_analysis_window();
@@ -134,7 +119,10 @@ TEST_F(AnalysisControlsTest, ABatchWhereEveryProjectHadAudioEndsWithoutANotice) 
   wait_for_analysis(*window);
   EXPECT_EQ(cell(*window, "One.als", W::COL_KEY), "One");
   EXPECT_EQ(cell(*window, "Two.als", W::COL_KEY), "Two");
-  EXPECT_TRUE(boxes.seen.isEmpty());
+  ASSERT_EQ(boxes.seen.size(), 1);
+  EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Information);
+  EXPECT_EQ(boxes.seen[0].text, "2 of 2 projects analysed.");
+  EXPECT_EQ(boxes.seen[0].informative_text, "");
 }
 
 // A finished project shows in its row while the batch still runs, without the table being
@@ -145,6 +133,7 @@ TEST_F(AnalysisControlsTest, AFinishedProjectUpdatesItsRowInPlaceWhileTheBatchRu
   add_project_on_disk("Quick", true);
   add_project_on_disk("hang", true);  // its analysis never answers
   auto window = open_analysis_window();
+  MessageBoxWatcher boxes;
   window->analysis_processes = 2;
   QTableWidget* table = window->table;
   const auto row_of = [&](const QString& name) {
@@ -158,7 +147,7 @@ TEST_F(AnalysisControlsTest, AFinishedProjectUpdatesItsRowInPlaceWhileTheBatchRu
 
   window->analyze_button->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return quick_bpm->text() == "120"; }, 10000));
-  EXPECT_FALSE(window->analyze_button->isEnabled()) << "the batch has ended";
+  EXPECT_TRUE(window->analyze_worker->isRunning()) << "the batch has ended";
   EXPECT_EQ(table->item(row_of("Quick.als"), W::COL_KEY)->text(), "Quick");
   EXPECT_EQ(table->item(row_of("Quick.als"), W::COL_BPM)->toolTip(), "Quick.wav");
   const QList<QTableWidgetItem*> selected = table->selectedItems();
@@ -171,45 +160,55 @@ TEST_F(AnalysisControlsTest, AFinishedProjectUpdatesItsRowInPlaceWhileTheBatchRu
   wait_for_analysis(*window);
 }
 
-TEST_F(AnalysisControlsTest, ProgressFitsOrScrollsOneCharacterPerTick) {
-  auto window = open_window();
-  QPushButton* button = window->analyze_button;
+TEST_F(AnalysisControlsTest, StopInterruptsTheBatchAndTheNoticeSaysItStopped) {
+  add_project_on_disk("First", true);
+  add_project_on_disk("hang", true);  // the fake child never answers for this file
+  add_project_on_disk("Last", true);
+  auto window = open_analysis_window();
+  window->analysis_processes = 1;  // the projects are taken in order
+  MessageBoxWatcher boxes;
+  window->analyze_button->click();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window->analysis_progress_bar->format().startsWith("1 / 3"); }, 5000));
 
-  button->setFixedWidth(400);
-  window->on_analyze_progress(2, 5);
-  EXPECT_EQ(button->text(), "Analyzing 2/5...");
-  QTest::qWait(300);
-  EXPECT_EQ(button->text(), "Analyzing 2/5...");
+  window->analyze_button->click();
+  EXPECT_EQ(window->analyze_button->text(), "Stopping...");
+  EXPECT_FALSE(window->analyze_button->isEnabled());
+  wait_for_analysis(*window);
+  EXPECT_EQ(cell(*window, "Last.als", W::COL_BPM), "-");
+  ASSERT_EQ(boxes.seen.size(), 1);
+  EXPECT_EQ(boxes.seen[0].title, "Analysis Stopped");
+}
 
-  // At the real width a long progress text scrolls; the slice always fits the bold font.
-  button->setFixedWidth(130);
-  window->on_analyze_progress(1234, 5678);
-  const QString first = button->text();
-  EXPECT_TRUE(QString("Analyzing 1234/5678...").startsWith(first)) << first.toStdString();
-  EXPECT_LT(first.size(), 22);
-  button->ensurePolished();
-  EXPECT_LE(button->fontMetrics().horizontalAdvance(first), 130 - 28);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return button->text() != first; }, 1000));
-  EXPECT_TRUE(QString("nalyzing 1234/5678...").startsWith(button->text()));
-
-  // The same step keeps its scroll position; a language switch shows it in the new language.
-  window->on_analyze_progress(1234, 5678);
-  EXPECT_NE(button->text(), first);
-  window->on_analyze_finished();
-  EXPECT_EQ(button->text(), "Analyze Audio");
-  QTest::qWait(300);
-  EXPECT_EQ(button->text(), "Analyze Audio");
+TEST_F(AnalysisControlsTest, PlaceholderCellsExplainThemselves) {
+  add_project_on_disk("Unset", false);
+  add_project_on_disk("Broken", true, "Err", "Err");
+  open_db(db_path, [&](Connection& db) {
+    db.exec("UPDATE projects SET analyzed_audio = '/m/Broken/Broken.wav' WHERE bpm = 'Err'");
+  });
+  auto window = open_analysis_window();
+  const auto tooltip = [&](const QString& name, int column) {
+    for (int row = 0; row < window->table->rowCount(); ++row)
+      if (window->table->item(row, W::COL_NAME)->text() == name)
+        return window->table->item(row, column)->toolTip();
+    return QString();
+  };
+  EXPECT_TRUE(tooltip("Unset.als", W::COL_BPM).startsWith("Not analysed yet"));
+  EXPECT_EQ(tooltip("Broken.als", W::COL_KEY),
+            "The last analysis of this project failed.\nAudio: Broken.wav");
 }
 
 TEST_F(AnalysisControlsTest, ALanguageSwitchBeforeTheFirstProgressShowsStepZero) {
   add_project_on_disk("hang", true);  // the fake child never answers for this file
   auto window = open_analysis_window();
-  window->analyze_button->setFixedWidth(400);
+  MessageBoxWatcher boxes;
   window->analyze_button->click();
   window->toggle_language();
-  EXPECT_EQ(window->analyze_button->text(), "正在分析 0/1...");
+  EXPECT_EQ(window->analyze_button->text(), "停止");
+  EXPECT_EQ(window->analysis_progress_bar->format(), "0 / 1");
   window->toggle_language();
-  EXPECT_EQ(window->analyze_button->text(), "Analyzing 0/1...");  // none finished yet
+  EXPECT_EQ(window->analysis_progress_bar->format(), "0 / 1");  // none finished yet
+  EXPECT_EQ(window->analyze_button->text(), "Stop");
   window->analyze_worker->requestInterruption();
   wait_for_analysis(*window);
 }

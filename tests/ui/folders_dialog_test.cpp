@@ -1,6 +1,7 @@
 // The folders dialog: adding roots exactly as chosen, and removing a root with exactly the
 // project rows under it.
 #include <gtest/gtest.h>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -71,7 +72,8 @@ TEST_F(FoldersDialogTest, ShowsItsTextsInTheWindowsLanguage) {
   QStringList buttons;
   for (const QPushButton* button : dialog.findChildren<QPushButton*>())
     buttons << button->text();
-  EXPECT_EQ(buttons, QStringList({"+ 添加文件夹", "- 移除所选"}));
+  EXPECT_EQ(buttons, QStringList({"+ 添加文件夹", "- 移除所选", "完成"}));
+  EXPECT_TRUE(dialog.findChild<QLabel*>("foldersIntro")->text().startsWith("TrackNook 会列出"));
 }
 
 TEST_F(FoldersDialogTest, AddsEachPathExactlyAsChosenOnce) {
@@ -121,7 +123,15 @@ TEST_F(FoldersDialogTest, RemovesTheRootAndExactlyTheRowsUnderItLiterally) {
     EXPECT_EQ(query("SELECT path FROM projects").size(), rows.size()) << qPrintable(c.root);
 
     dialog.list_widget->setCurrentItem(dialog.list_widget->findItems(c.root, Qt::MatchExactly)[0]);
+    QStringList asked;
+    dialog.confirm_removal = [&](const QString& root) {
+      asked << root;
+      return asked.size() > 1;  // No the first time, Yes the second
+    };
     dialog.remove_folder();
+    EXPECT_EQ(query("SELECT path FROM projects").size(), rows.size()) << qPrintable(c.root);
+    dialog.remove_folder();
+    EXPECT_EQ(asked, QStringList({c.root, c.root}));
     QStringList kept = c.kept;
     kept.sort();
     EXPECT_EQ(query("SELECT path FROM projects"), kept) << qPrintable(c.root);

@@ -18,6 +18,7 @@
 #include "recorded_launches.h"
 #include "ui/dialogs/notes_dialog.h"
 #include "ui/platform/platform_tools.h"
+#include "ui/widgets/value_edit_delegate.h"
 
 namespace tracknook::test {
 namespace {
@@ -44,6 +45,8 @@ QStringList entries(const QMenu& menu) {
 
 // The entry at a path such as "Set Status/Mixing".
 QAction* find_entry(const QMenu& menu, const QString& path) {
+  for (QAction* action : menu.actions())  // an entry whose text holds a "/", such as "×3/2"
+    if (action->text() == path) return action;
   const QStringList steps = path.split('/');
   const QMenu* current = &menu;
   for (int i = 0; i < steps.size(); ++i) {
@@ -229,6 +232,8 @@ TEST_F(RowsTest, BpmMenuCorrectsNumbersLeavesOtherTextAndOffersTheDetectedTempo)
       {"Err", "-", "×2", "(off) Restore Detected", "Err"},
       {"-", "-", "÷2", "(off) Restore Detected", "-"},
       {"1e300", "-", "×2", "(off) Restore Detected", "1e300"},
+      {"93", "-", "×3/2", "(off) Restore Detected", "140"},
+      {"140", "-", "×2/3", "(off) Restore Detected", "93"},
       {"60", "120", "Restore Detected (120)", "Restore Detected (120)", "120"},
       {"120", "120", "", "(off) Restore Detected (120)", "120"},
   };
@@ -246,7 +251,12 @@ TEST_F(RowsTest, BpmMenuCorrectsNumbersLeavesOtherTextAndOffersTheDetectedTempo)
     pick = c.pick;
     window->on_item_click(cell(name, W::COL_BPM));
     ASSERT_EQ(menus.size(), 1);
-    EXPECT_EQ(menus[0].entries, QStringList({"×2", "÷2", "---", "Enter BPM…", c.restore_entry}));
+    // The steps are offered only where the cell holds a tempo.
+    bool numeric = false;
+    c.bpm.toDouble(&numeric);
+    const QString off = numeric && c.bpm != "1e300" ? "" : "(off) ";
+    EXPECT_EQ(menus[0].entries, QStringList({off + "×2", off + "÷2", off + "×3/2", off + "×2/3",
+                                             "---", "Enter BPM…", c.restore_entry}));
     EXPECT_EQ(stored(name, "bpm"), c.stored_after);
     EXPECT_EQ(stored(name, "detected_bpm"), c.detected);
   }
@@ -269,11 +279,29 @@ TEST_F(RowsTest, EnterBpmStartsFromTheValueUnlessItIsAPlaceholderAndStoresTrimme
   };
   answer = " 98 ";
   window->on_item_click(cell("unset.als", W::COL_BPM));
-  answer = "   ";
+  answer = "   ";  // empty clears the tempo
   window->on_item_click(cell("set.als", W::COL_BPM));
   EXPECT_EQ(initial, QStringList({"", "101"}));
   EXPECT_EQ(stored("unset.als", "bpm"), "98");
-  EXPECT_EQ(stored("set.als", "bpm"), "101");
+  EXPECT_EQ(stored("set.als", "bpm"), "-");
+
+  // A refused tempo opens the dialog again, keeping the text and saying why.
+  QStringList labels;
+  int runs = 0;
+  on_dialog = [&](QDialog& dialog) {
+    auto& input = dynamic_cast<QInputDialog&>(dialog);
+    labels << input.labelText();
+    if (++runs == 1) {
+      input.setTextValue("fast");
+      return int(QDialog::Accepted);
+    }
+    EXPECT_EQ(input.textValue(), "fast");
+    return int(QDialog::Rejected);
+  };
+  window->on_item_click(cell("unset.als", W::COL_BPM));
+  EXPECT_EQ(labels,
+            QStringList({"BPM:", "BPM:\nEnter a tempo from 20 to 400 BPM, or leave it empty."}));
+  EXPECT_EQ(stored("unset.als", "bpm"), "98");
 }
 
 TEST_F(RowsTest, InPlaceEditStoresTrimmedTextForTheEditedProjectEvenWhenTheRowMoves) {
@@ -314,10 +342,31 @@ TEST_F(RowsTest, TypingInTheCellEditorReachesTheCatalogueAndAFailureWarnsOnce) {
     // The delegate commits the editor's text on the next turn of the event loop.
     QTest::qWait(50);
   };
-  type_into("a.als", "F# minor ");
-  EXPECT_EQ(stored("a.als", "key_sig"), "F# minor");
+  type_into("a.als", "F# minor ");  // stored as the analyser spells it
+  EXPECT_EQ(stored("a.als", "key_sig"), "Gb Min");
   window->refresh_table();
-  EXPECT_EQ(cell("a.als", W::COL_KEY)->text(), "F# minor");
+  EXPECT_EQ(cell("a.als", W::COL_KEY)->text(), "Gb Min");
+
+  // A refused text keeps the editor open and the catalogue as it was.
+  auto* delegate =
+      qobject_cast<ValueEditDelegate*>(window->table->itemDelegateForColumn(W::COL_BPM));
+  ASSERT_NE(delegate, nullptr);
+  QStringList refusals;
+  QObject::connect(delegate, &ValueEditDelegate::refused,
+                   [&](const QString& message) { refusals << message; });
+  window->table->editItem(cell("a.als", W::COL_BPM));
+  auto* editor = window->table->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, "fast");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::qWait(50);
+  EXPECT_EQ(refusals, QStringList({"Enter a tempo from 20 to 400 BPM, or leave it empty."}));
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(stored("a.als", "bpm"), "-");
+  editor->setText("128.50");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::qWait(50);
+  EXPECT_EQ(stored("a.als", "bpm"), "128.5");
 
   sql("DELETE FROM projects WHERE path = ?", path_of("gone.als"));
   type_into("gone.als", "E minor");
@@ -445,13 +494,19 @@ TEST_F(RowsTest, BatchEntriesActOnTheSelectionAndSingleEntriesOnTheRowUnderThePo
   EXPECT_EQ(stored("c.als", "favorite"), "0");
   EXPECT_TRUE(window->table->selectedItems().isEmpty());
 
+  // The projects of this catalogue are not on disk: each desktop action says so, none launches.
+  boxes.clear();
   use("Open Project", "c.als", W::COL_NAME);
   use(reveal_label(), "c.als", W::COL_NAME);
   use("Go to Parent Folder", "c.als", W::COL_FOLDER);
-  EXPECT_EQ(launches.commands,
-            QList<DesktopCommand>({open_command(CURRENT_DESKTOP, path_of("c.als")),
-                                   reveal_command(CURRENT_DESKTOP, path_of("c.als"), false),
-                                   open_command(CURRENT_DESKTOP, "/music")}));
+  EXPECT_TRUE(launches.commands.isEmpty());
+  const QString offline = "Could Not Open: " + path_of("c.als") +
+                          " is not available. Its drive may be disconnected, or it was moved or "
+                          "deleted; Sync updates the list.";
+  EXPECT_EQ(boxes, QStringList({offline, offline,
+                                "Could Not Open: /music is not available. Its drive may be "
+                                "disconnected, or it was moved or deleted; Sync updates the "
+                                "list."}));
 }
 
 TEST_F(RowsTest, ActionsUseThePathsTakenBeforeATableRebuildUnderTheOpenMenu) {
@@ -600,6 +655,18 @@ TEST_F(RowsTest, DoubleClickOpensAnExistingProjectFromTextColumnsOnly) {
   const DesktopCommand open_song = open_command(CURRENT_DESKTOP, existing);
   EXPECT_EQ(launches.commands, QList<DesktopCommand>(5, open_song));
   EXPECT_TRUE(menus.isEmpty());
+  // The missing project is explained once per double click on a text column.
+  EXPECT_EQ(boxes.size(), 5);
+  EXPECT_TRUE(boxes.value(0).startsWith("Could Not Open: " + path_of("missing.als")));
+
+  // A desktop with no program for the file says so.
+  launches.commands.clear();
+  boxes.clear();
+  const DesktopLauncher recording =
+      set_desktop_launcher([](const DesktopCommand&) { return false; });
+  window->on_double_click(item(existing, W::COL_NAME));
+  set_desktop_launcher(recording);
+  EXPECT_EQ(boxes, QStringList({"Could Not Open: No program on this computer opens song.als."}));
 }
 
 }  // namespace

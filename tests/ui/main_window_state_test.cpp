@@ -41,13 +41,58 @@ TEST_F(MainWindowTest, RestoresSearchQuickSelectorAndFavouritesFromTheLastClose)
     ASSERT_TRUE(window->close());
   }
   auto window = open_window();
-  EXPECT_EQ(window->search_input->text(), "drum");
+  // The search starts empty: a filter nobody remembers typing would hide projects.
+  EXPECT_EQ(window->search_input->text(), "");
   EXPECT_EQ(window->status_combo->currentData(), "Mixing");
   EXPECT_TRUE(window->favorites_button->isChecked());
   EXPECT_EQ(window->favorites_button->text(), "★");
-  // The quick selector and the favourites toggle apply at once; the search after its pause.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->table->rowCount() == 1; }, 2000));
-  EXPECT_EQ(column(*window, W::COL_NAME), QStringList({"drum fav.als"}));
+  EXPECT_EQ(column(*window, W::COL_NAME), QStringList({"drum fav.als", "bass fav.als"}));
+}
+
+TEST_F(MainWindowTest, RemembersGeometryColumnWidthsAndSortButNotTheSearch) {
+  for (const char* name : {"b.als", "a.als", "c.als"})
+    add_project({.name = name});
+  QRect geometry;
+  {
+    auto window = open_window();
+    window->show();
+    window->setGeometry(QRect(40, 50, 1240, 640));
+    QCoreApplication::processEvents();
+    geometry = window->geometry();
+    window->table->setColumnWidth(W::COL_FOLDER, 101);
+    window->on_sort_column_clicked(W::COL_NAME);  // descending first
+    window->search_input->setText("a");
+    ASSERT_TRUE(window->close());
+  }
+  auto window = open_window();
+  window->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->size(), geometry.size());
+  EXPECT_EQ(window->table->columnWidth(W::COL_FOLDER), 101);
+  EXPECT_EQ(window->table->horizontalHeader()->sortIndicatorSection(), W::COL_NAME);
+  EXPECT_EQ(window->table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+  EXPECT_EQ(column(*window, W::COL_NAME), QStringList({"c.als", "b.als", "a.als"}));
+  EXPECT_EQ(window->search_input->text(), "");
+
+  // Escape in the search field clears it; the field has a clear button.
+  EXPECT_TRUE(window->search_input->isClearButtonEnabled());
+  window->search_input->setText("b");
+  QTest::keyClick(window->search_input, Qt::Key_Escape);
+  EXPECT_EQ(window->search_input->text(), "");
+}
+
+TEST_F(MainWindowTest, FirstStartFollowsTheSystemLanguageAndQtsOwnTextsFollowTheWindow) {
+  // No stored choice: the system's locale decides.
+  ui_settings().remove("language");
+  auto window = open_window();
+  EXPECT_EQ(window->language, W::system_language());
+
+  // Qt's own buttons follow the window into Chinese.
+  window->set_language("zh");
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "取消");
+  EXPECT_EQ(ui_settings().value("language").toString(), "zh");
+  window->set_language("en");
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 }
 
 TEST_F(MainWindowTest, StoredQuickSelectorEntryFallsBackByValueThenIndex) {
@@ -135,8 +180,8 @@ TEST_F(MainWindowTest, ScreenChangeKeepsTheLogicalSizeWithinTheScreenAndAboveThe
     QSize before;
     QSize expected;
   } cases[] = {
-      {{1200, 700}, QSize(1200, 700).boundedTo(available).expandedTo({1100, 600})},
-      {{available.width() + 300, available.height() + 300}, available.expandedTo(QSize(1100, 600))},
+      {{1200, 700}, QSize(1200, 700).boundedTo(available).expandedTo({800, 500})},
+      {{available.width() + 300, available.height() + 300}, available.expandedTo(QSize(800, 500))},
   };
   for (const auto& c : cases) {
     window->resize(c.before);

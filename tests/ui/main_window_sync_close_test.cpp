@@ -51,7 +51,7 @@ class SyncCloseTest : public MainWindowTest {
   }
 };
 
-TEST_F(SyncCloseTest, SyncButtonReadsSyncingOnlyInEnglishAndStaysDisabledUntilTheEnd) {
+TEST_F(SyncCloseTest, SyncButtonReadsSyncingInEitherLanguageAndStaysDisabledUntilTheEnd) {
   add_root("one", "song.als");
   auto window = open_window();
   EXPECT_EQ(column(*window, W::COL_NAME), QStringList({"song.als"}));
@@ -61,7 +61,7 @@ TEST_F(SyncCloseTest, SyncButtonReadsSyncingOnlyInEnglishAndStaysDisabledUntilTh
   EXPECT_EQ(window->sync_button->text(), "Syncing...");
   EXPECT_FALSE(window->sync_button->isEnabled());
   window->toggle_language();
-  EXPECT_EQ(window->sync_button->text(), "同步");
+  EXPECT_EQ(window->sync_button->text(), "同步中...");
   EXPECT_FALSE(window->sync_button->isEnabled());
   window->toggle_language();
   EXPECT_EQ(window->sync_button->text(), "Syncing...");
@@ -122,7 +122,7 @@ TEST_F(SyncCloseTest, CloseWithNoWorkerRunningSavesAndClosesAtOnce) {
   window->search_input->setText("drum");
   EXPECT_TRUE(window->close());
   EXPECT_FALSE(window->isVisible());
-  EXPECT_EQ(ui_settings().value("search_text").toString(), "drum");
+  EXPECT_FALSE(ui_settings().contains("search_text"));  // the search is never remembered
   EXPECT_EQ(ui_settings().value("favorites_only").toString(), "false");
   EXPECT_EQ(ui_settings().value("status_value").toString(), "All");
 }
@@ -143,11 +143,11 @@ TEST_F(SyncCloseTest, CloseWaitsForEveryWorkerConnectsEachOnceAndSavesOnlyAtTheF
   EXPECT_EQ(worker->finished_connections(), 1);
   QTest::qWait(100);
   EXPECT_TRUE(window->isVisible());
-  EXPECT_FALSE(ui_settings().contains("search_text"));
+  EXPECT_FALSE(ui_settings().contains("favorites_only"));
 
   worker->released = true;
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
-  EXPECT_EQ(ui_settings().value("search_text").toString(), "kept");
+  EXPECT_EQ(ui_settings().value("favorites_only").toString(), "false");
 }
 
 TEST_F(SyncCloseTest, CloseDuringASyncWaitsForItAndStartsNoRepeatedSync) {

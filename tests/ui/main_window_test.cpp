@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QToolTip>
 #include <algorithm>
@@ -39,8 +40,11 @@ TEST_F(MainWindowTest, UnknownStoredLanguageOpensInEnglishAtMinimumSizeAndKeepsT
   ui_settings().setValue("language", "de");
   auto window = open_window();
   EXPECT_EQ(window->language, "en");
-  EXPECT_EQ(window->size(), QSize(1100, 600));
-  EXPECT_EQ(window->minimumSize(), QSize(1100, 600));
+  // 1100x600 where the screen has room, never more than the screen's available area.
+  EXPECT_EQ(window->size(), QSize(1100, 600)
+                                .boundedTo(window->screen()->availableGeometry().size())
+                                .expandedTo(window->minimumSize()));
+  EXPECT_EQ(window->minimumSize(), QSize(800, 500));  // fits a 1366x768 screen at 125 %
   EXPECT_EQ(window->windowTitle(), "TrackNook");
   EXPECT_EQ(window->search_input->placeholderText(), "Search");
   EXPECT_EQ(window->sync_button->text(), "Sync");
@@ -82,7 +86,7 @@ TEST_F(MainWindowTest, ChineseTranslatesTextsAndBuiltInLabelsButNotFixedHeadersO
   QStringList headers;
   for (int c = 0; c < W::COLUMN_COUNT; ++c)
     headers << window->table->horizontalHeaderItem(c)->text();
-  EXPECT_EQ(headers, QStringList({"★", "DAW", "名称", "文件夹", "BPM", "Key", "年份", "状态",
+  EXPECT_EQ(headers, QStringList({"★", "DAW", "名称", "文件夹", "BPM", "调性", "年份", "状态",
                                   "情境", "修改时间"}));
   EXPECT_EQ(window->table->item(0, W::COL_STATUS)->text(), "混音中");
   EXPECT_EQ(window->table->item(0, W::COL_STATUS)->data(W::STORED_LABEL_ROLE), "Mixing");
@@ -141,14 +145,20 @@ TEST_F(MainWindowTest, CellsCarryTheProjectPathTheirDataAndTooltips) {
     EXPECT_EQ(table->item(0, c)->data(Qt::UserRole), "/music/Song/Song.flp") << c;
     const bool editable = c == W::COL_BPM || c == W::COL_KEY;
     EXPECT_EQ(bool(table->item(0, c)->flags() & Qt::ItemIsEditable), editable) << c;
-    const bool has_tooltip = editable;
-    EXPECT_EQ(table->item(0, c)->toolTip(), has_tooltip ? "Song.wav" : "") << c;
+    const QString tooltip =
+        editable
+            ? (table->item(0, c)->text() == "-" ? table->item(0, c)->toolTip()  // explains itself
+                                                : "Song.wav")
+        : c == W::COL_DAW ? "FL Studio (Beta): projects are listed; audio analysis uses only "
+                            "clearly matched exports."
+                          : "";
+    EXPECT_EQ(table->item(0, c)->toolTip(), tooltip) << c;
   }
   EXPECT_EQ(table->item(0, W::COL_FAVORITE)->text(), "★");
   EXPECT_EQ(table->item(0, W::COL_FAVORITE)->data(W::FAVORITE_ROLE), 1);
   EXPECT_EQ(table->item(1, W::COL_FAVORITE)->text(), "☆");
   EXPECT_EQ(table->item(1, W::COL_FAVORITE)->data(W::FAVORITE_ROLE), 0);
-  EXPECT_EQ(table->item(0, W::COL_DAW)->text(), "FL Studio (Beta)");
+  EXPECT_EQ(table->item(0, W::COL_DAW)->text(), "FL Studio");  // "Beta" in the tooltip
   EXPECT_EQ(table->item(1, W::COL_DAW)->text(), "Unknown");
   EXPECT_EQ(table->item(0, W::COL_BPM)->text(), "120");
   EXPECT_EQ(table->item(0, W::COL_CONTEXT)->data(W::STORED_LABEL_ROLE), "Client");
@@ -162,6 +172,8 @@ TEST_F(MainWindowTest, ToolbarControlsShareOneHeightAndOneBottomEdge) {
   auto window = open_window();
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->resize(1100, 600);  // wide enough for one row
+  QCoreApplication::processEvents();
   const QWidget* controls[] = {window->search_input,     window->status_combo,
                                window->favorites_button, window->export_button,
                                window->settings_button,  window->manage_button,
@@ -249,11 +261,15 @@ TEST_F(MainWindowTest, CellTextKeepsOneInsetInEveryColumnSelectedOrNot) {
       EXPECT_EQ(text_inset(table, row, column), inset) << "row " << row << " column " << column;
 }
 
-TEST_F(MainWindowTest, SearchFoldsAsciiCaseTreatsPercentAndUnderscoreAsWildcardsAndIsBound) {
-  const QStringList names = {"loop.als", "BIG Drum.als", "a_b.als", "École.als", "x.als"};
+TEST_F(MainWindowTest, SearchFoldsCaseFullyInEveryShownColumnAndTheNotes) {
+  const QStringList names = {"loop.als", "BIG Drum.als", "a_b.als", "Café Ölgård.als", "x.als"};
   double mtime = 1.7e9;
   for (const QString& name : names)
     add_project({.name = name, .mtime = mtime--});
+  open_db(db_path, [&](Connection& db) {
+    db.exec("UPDATE projects SET notes = 'Vocals by SOFÍA' WHERE name = 'x.als'");
+    db.exec("UPDATE projects SET key_sig = 'Gb Min', parent = 'Straße' WHERE name = 'loop.als'");
+  });
   auto window = open_window();
 
   const struct {
@@ -264,9 +280,13 @@ TEST_F(MainWindowTest, SearchFoldsAsciiCaseTreatsPercentAndUnderscoreAsWildcards
       {"big d", {"BIG Drum.als"}},
       {" drum", {"BIG Drum.als"}},
       {"drum ", {}},
-      {"_", names},
-      {"a%b", {"a_b.als"}},
-      {"É", {}},  // the catalogue lowers only ASCII letters
+      {"_", {"a_b.als"}},  // no wildcards
+      {"a%b", {}},
+      {"ölgård", {"Café Ölgård.als"}},
+      {"Ölgård", {"Café Ölgård.als"}},
+      {"sofía", {"x.als"}},       // notes
+      {"gb min", {"loop.als"}},   // key
+      {"STRASSE", {"loop.als"}},  // folder, ß folded to ss
       {"x' OR 1=1 --", {}},
       {"\"; DROP TABLE projects; --", {}},
   };
@@ -325,9 +345,9 @@ TEST_F(MainWindowTest, QuickSelectorOffersLabelsOrPresentDawsAndFilters) {
   set_app_preference(TRACKNOOK_CONFIG, "quick_selector", "daw");
   {
     auto window = open_window();
-    // Registry order, only DAWs with rows, beta formats marked.
-    EXPECT_EQ(entries(*window), QStringList({"All=All", "Logic=Logic", "Ableton=Ableton",
-                                             "FL Studio (Beta)=FLStudio"}));
+    // Registry order, only DAWs with rows, names in full (beta formats say so in a tooltip).
+    EXPECT_EQ(entries(*window),
+              QStringList({"All=All", "Logic=Logic", "Ableton=Ableton", "FL Studio=FLStudio"}));
     select(*window, "FLStudio");
     EXPECT_EQ(column(*window, W::COL_NAME), QStringList({"f1.flp"}));
 
@@ -450,11 +470,12 @@ TEST_F(MainWindowTest, UnreadableCatalogueShowsAnEmptyTableAndReportsOneLine) {
   EXPECT_FALSE(window->table->signalsBlocked());
 }
 
-TEST_F(MainWindowTest, HeaderClicksSortTextuallyNewColumnsDescendingFirst) {
-  const QStringList bpms = {"120", "-", "Err", "95"};
+TEST_F(MainWindowTest, HeaderClicksSortByValueNewColumnsDescendingFirst) {
+  const QStringList bpms = {"120", "-", "Err", "95", "127.5"};
+  const QStringList names = {"Song 29", "song 3", "Árbol", "Song 100", "apple"};
   double mtime = 1.7e9;
-  for (const QString& bpm : bpms)
-    add_project({.name = bpm + ".als", .favorite = bpm == "95", .bpm = bpm, .mtime = mtime--});
+  for (int i = 0; i < bpms.size(); ++i)
+    add_project({.name = names[i], .favorite = bpms[i] == "95", .bpm = bpms[i], .mtime = mtime--});
   auto window = open_window();
   window->show();
   QHeaderView* header = window->table->horizontalHeader();
@@ -465,10 +486,15 @@ TEST_F(MainWindowTest, HeaderClicksSortTextuallyNewColumnsDescendingFirst) {
 
   EXPECT_EQ(column(*window, W::COL_BPM), bpms);  // newest first
   click(W::COL_BPM);
-  EXPECT_EQ(column(*window, W::COL_BPM), QStringList({"Err", "95", "120", "-"}));
+  EXPECT_EQ(column(*window, W::COL_BPM), QStringList({"127.5", "120", "95", "Err", "-"}));
   click(W::COL_BPM);
-  EXPECT_EQ(column(*window, W::COL_BPM), QStringList({"-", "120", "95", "Err"}));
+  EXPECT_EQ(column(*window, W::COL_BPM), QStringList({"95", "120", "127.5", "Err", "-"}));
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+  click(W::COL_NAME);  // names naturally, ignoring case and accents
+  click(W::COL_NAME);
+  EXPECT_EQ(column(*window, W::COL_NAME),
+            QStringList({"apple", "Árbol", "song 3", "Song 29", "Song 100"}));
 
   click(W::COL_FAVORITE);  // descending first: favourites ("★" U+2605 < "☆" U+2606) last
   EXPECT_EQ(column(*window, W::COL_FAVORITE).last(), "★");
@@ -479,6 +505,40 @@ TEST_F(MainWindowTest, HeaderClicksSortTextuallyNewColumnsDescendingFirst) {
   window->refresh_table();
   EXPECT_EQ(column(*window, W::COL_FAVORITE).first(), "★");
   EXPECT_EQ(header->sortIndicatorSection(), W::COL_FAVORITE);
+}
+
+TEST_F(MainWindowTest, AtTheMinimumSizeNothingIsCutOffAndDawNamesShowInFull) {
+  add_project({.name = "beat.flp", .daw = "FLStudio"});
+  add_project({.name = "mix.ptx", .daw = "ProTools"});
+  set_app_preference(TRACKNOOK_CONFIG, "quick_selector", "daw");
+  auto window = open_window();
+  window->show();
+  window->resize(window->minimumSize());
+  QCoreApplication::processEvents();
+  const QRect inside = window->rect();
+  for (QWidget* widget : std::initializer_list<QWidget*>{
+           window->search_input, window->status_combo, window->favorites_button,
+           window->export_button, window->settings_button, window->manage_button,
+           window->sync_button, window->analyze_button, window->project_count_label})
+    EXPECT_TRUE(inside.contains(QRect(widget->mapTo(window.get(), QPoint(0, 0)), widget->size())))
+        << widget->metaObject()->className() << " " << widget->objectName().toStdString() << " at "
+        << widget->mapTo(window.get(), QPoint(0, 0)).x() << ","
+        << widget->mapTo(window.get(), QPoint(0, 0)).y() << " " << widget->width() << "x"
+        << widget->height() << " in " << inside.width() << "x" << inside.height();
+  // The table's columns fit beside a usable Name column: no column hides past the right edge.
+  const QHeaderView* header = window->table->horizontalHeader();
+  EXPECT_LE(header->length(), window->table->viewport()->width());
+  EXPECT_GE(window->table->columnWidth(W::COL_NAME), 120);
+
+  // DAW names in full; the quick selector is as wide as its longest entry and has a label.
+  EXPECT_EQ(column(*window, W::COL_DAW).contains("FL Studio"), true);
+  const QFontMetrics metrics(window->table->font());
+  EXPECT_LE(metrics.horizontalAdvance("Pro Tools") + 8, window->table->columnWidth(W::COL_DAW));
+  EXPECT_EQ(window->quick_selector_label->text(), "DAW");
+  for (int i = 0; i < window->status_combo->count(); ++i)
+    EXPECT_LT(QFontMetrics(window->status_combo->font())
+                  .horizontalAdvance(window->status_combo->itemText(i)),
+              window->status_combo->width() - 30);
 }
 
 }  // namespace

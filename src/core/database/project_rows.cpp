@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/database/connection.h"
+#include "core/daw_registry.h"
+#include "core/search_text.h"
 
 namespace tracknook::catalogue {
 namespace {
@@ -55,12 +57,8 @@ const char* quick_filter_column(QuickFilter quick) {
 std::string listing_sql(const ProjectFilter& filter, std::vector<QString>& parameters) {
   std::string sql =
       "SELECT favorite, daw, name, parent, bpm, key_sig, year, tag, project_type, "
-      "datetime(mtime, 'unixepoch', 'localtime'), path, analyzed_audio FROM projects";
+      "datetime(mtime, 'unixepoch', 'localtime'), path, analyzed_audio, notes FROM projects";
   std::vector<std::string> conditions;
-  if (!filter.search_term.isEmpty()) {
-    conditions.push_back("LOWER(name) LIKE ?");
-    parameters.push_back(u'%' + filter.search_term + u'%');
-  }
   if (const char* column = quick_filter_column(filter.quick)) {
     conditions.push_back(std::string(column) + " = ?");
     parameters.push_back(filter.quick_value);
@@ -103,6 +101,9 @@ void read_project_rows(const QString& db_path, const ProjectFilter& filter,
       query.bind(index++, parameter.toStdString());
     SharedTexts shared;
     ProjectRow row;
+    // The search is applied here, not in SQL: SQLite folds the case of ASCII letters only.
+    const SearchTerm search(filter.search_term);
+    QStringList searched;
     while (query.executeStep()) {
       row.favorite = query.getColumn(0).getInt() != 0 ? 1 : 0;
       row.daw = shared.get(query, 1);
@@ -116,6 +117,16 @@ void read_project_rows(const QString& db_path, const ProjectFilter& filter,
       row.modified = minute_text(query, 9);
       row.path = column_text(query, 10);
       row.analyzed_audio = column_text(query, 11);
+      row.notes = column_text(query, 12);
+      if (!search.is_empty()) {
+        searched = {row.name, row.parent, row.daw,          row.bpm,  row.key_sig,
+                    row.year, row.tag,    row.project_type, row.notes};
+        for (const DawDefinition& definition : DAW_REGISTRY)
+          if (definition.key == row.daw) searched << definition.display_name;
+        if (filter.label_text)
+          searched << filter.label_text(row.tag) << filter.label_text(row.project_type);
+        if (!search.matches(searched)) continue;
+      }
       on_row(row);
     }
   });

@@ -24,13 +24,17 @@ struct ProjectRow {
   QString modified;  // local time to the minute ("2024-03-05 14:07"), empty without mtime
   QString path;
   QString analyzed_audio;
+  QString notes;
 };
 
 // The column the quick selector filters.
 enum class QuickFilter { none, daw, status, context };
 
 struct ProjectFilter {
-  QString search_term;  // matched in the name, ASCII letters case-blind; "%" and "_" are wildcards
+  // Found, with full Unicode case folding, in any shown text or the notes; no wildcards.
+  QString search_term;
+  // How a status or context label is shown (translated), so the shown text is searched too.
+  std::function<QString(const QString&)> label_text;
   QuickFilter quick = QuickFilter::none;
   QString quick_value;
   bool favorites_only = false;

@@ -2,7 +2,9 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -37,6 +39,13 @@ FoldersDialog::FoldersDialog(const AppConfig& app_config, TranslateFn translate,
   setStyleSheet(QString::fromLatin1(FOLDERS_DIALOG_STYLE));
 
   auto* layout = new QVBoxLayout(this);
+  auto* intro = new QLabel(translate_text(
+      QStringLiteral("TrackNook lists the DAW projects found in these folders and their "
+                     "subfolders. Sync looks through them again."),
+      {}));
+  intro->setWordWrap(true);
+  intro->setObjectName(QStringLiteral("foldersIntro"));
+  layout->addWidget(intro);
   list_widget = new QListWidget;
   list_widget->setSelectionMode(QAbstractItemView::SingleSelection);
   layout->addWidget(list_widget, 1);
@@ -46,7 +55,27 @@ FoldersDialog::FoldersDialog(const AppConfig& app_config, TranslateFn translate,
   auto* remove_button = new QPushButton(translate_text(QStringLiteral("- Remove Selected"), {}));
   buttons->addWidget(add_button);
   buttons->addWidget(remove_button);
+  buttons->addStretch();
+  done_button = new QPushButton(translate_text(QStringLiteral("Done"), {}));
+  done_button->setObjectName(QStringLiteral("primaryButton"));
+  done_button->setDefault(true);
+  buttons->addWidget(done_button);
   layout->addLayout(buttons);
+  connect(done_button, &QPushButton::clicked, this, &QDialog::accept);
+
+  confirm_removal = [this](const QString& root) {
+    QMessageBox box(QMessageBox::Question, translate_text(QStringLiteral("Remove Folder"), {}),
+                    translate_text(QStringLiteral("Remove {path} from the list?"),
+                                   {{QStringLiteral("path"), root}}),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setInformativeText(translate_text(
+        QStringLiteral("Its projects leave the table. If you add the folder again, they come back "
+                       "with their status, notes and tempo."),
+        {}));
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+  };
 
   connect(add_button, &QPushButton::clicked, this, &FoldersDialog::add_folder);
   connect(remove_button, &QPushButton::clicked, this, &FoldersDialog::remove_folder);
@@ -86,6 +115,7 @@ void FoldersDialog::remove_folder() {
   const QList<QListWidgetItem*> selected = list_widget->selectedItems();
   if (selected.isEmpty()) return;
   const QString root = selected.first()->text();
+  if (confirm_removal && !confirm_removal(root)) return;
   try {
     catalogue::remove_scan_root(get_db_path(config), root);
   } catch (const std::exception& error) {

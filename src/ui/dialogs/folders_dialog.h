@@ -5,11 +5,13 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 #include "core/config.h"
 #include "ui/translate_fn.h"
 
 class QListWidget;
+class QPushButton;
 
 namespace tracknook {
 
@@ -24,12 +26,16 @@ class FoldersDialog : public QDialog {
   void add_folder();
   // Adds path, exactly as given, as a scan root; a root already listed is left as it is.
   void add_folder_path(const QString& path);
-  // Removes the selected root and every project row under it, in one transaction.
+  // Removes the selected root and every project row under it, in one transaction, once the user
+  // has confirmed it.
   void remove_folder();
+  // Asks whether root may be removed; a box with Yes and No (default No). Tests answer it.
+  std::function<bool(const QString& root)> confirm_removal;
 
   const AppConfig& config;
   const TranslateFn translate_text;
   QListWidget* list_widget = nullptr;
+  QPushButton* done_button = nullptr;
 };
 
 }  // namespace tracknook

@@ -1,6 +1,7 @@
 #include "ui/dialogs/settings_dialog.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -18,6 +19,7 @@
 #include "core/database/catalogue_backup.h"
 #include "core/database/catalogue_move.h"
 #include "core/database/option_labels.h"
+#include "ui/dialogs/error_box.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/dialogs/option_labels_editor.h"
 
@@ -108,6 +110,19 @@ SettingsDialog::SettingsDialog(const AppConfig& app_config, TranslateFn translat
   }
   layout->addWidget(selector_group);
 
+  auto* language_group = new QGroupBox(_tr("Language"));
+  auto* language_row = new QHBoxLayout(language_group);
+  auto* language_label = new QLabel(_tr("Interface language"));
+  language_combo = new QComboBox;
+  // Each language is named in itself, so a reader finds their own whatever is shown now.
+  language_combo->addItem(QStringLiteral("English"), QStringLiteral("en"));
+  language_combo->addItem(QStringLiteral("中文（简体）"), QStringLiteral("zh"));
+  language_label->setBuddy(language_combo);
+  language_row->addWidget(language_label);
+  language_row->addStretch();
+  language_row->addWidget(language_combo);
+  layout->addWidget(language_group);
+
   auto* labels_group = new QGroupBox(_tr("Custom Labels"));
   auto* labels_row = new QHBoxLayout(labels_group);
   labels_row->setSpacing(14);
@@ -139,6 +154,15 @@ SettingsDialog::SettingsDialog(const AppConfig& app_config, TranslateFn translat
   connect(choose_button, &QPushButton::clicked, this, &SettingsDialog::choose_database_location);
   connect(save_button, &QPushButton::clicked, this, &SettingsDialog::save);
   connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void SettingsDialog::show_language(const QString& language) {
+  const int index = language_combo->findData(language);
+  language_combo->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+QString SettingsDialog::selected_language() const {
+  return language_combo->currentData().toString();
 }
 
 QString SettingsDialog::_tr(const char* text, const QVariantMap& values) const {
@@ -203,9 +227,9 @@ bool SettingsDialog::_move_database(MoveDestination destination) {
   try {
     move_catalogue(config, pending_db_path);
   } catch (const std::exception& error) {
-    show_message_box(this, QMessageBox::Critical, _tr("Error"),
-                     _tr("The database could not be moved and stays where it was.\n\n{error}",
-                         {{QStringLiteral("error"), QString::fromUtf8(error.what())}}));
+    show_error_box(this, translate_text,
+                   QStringLiteral("The database could not be moved and stays where it was."),
+                   error);
     return false;
   }
   current_db_path = pending_db_path;
@@ -218,7 +242,7 @@ bool SettingsDialog::_store_preferences() {
     set_option_labels(config, QStringLiteral("type"), type_labels_editor->values());
     set_app_preference(config, QUICK_SELECTOR_KEY, selected_quick_selector());
   } catch (const std::exception& error) {
-    show_message_box(this, QMessageBox::Critical, _tr("Error"), QString::fromUtf8(error.what()));
+    show_error_box(this, translate_text, QStringLiteral("The settings could not be saved."), error);
     return false;
   }
   return true;

@@ -12,6 +12,7 @@
 #include "ui/translate_fn.h"
 
 class QButtonGroup;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -36,6 +37,10 @@ class SettingsDialog : public QDialog {
   // dialog; on a declined question or a failure the dialog stays open with its edits.
   void save();
 
+  // The window's language ("en" or "zh"), chosen here as with the footer's toggle.
+  void show_language(const QString& language);
+  QString selected_language() const;
+
   // The quick-selector kind of the checked button, or "status" when none is checked.
   QString selected_quick_selector() const;
 
@@ -45,6 +50,7 @@ class SettingsDialog : public QDialog {
   QString pending_db_path;
   QLineEdit* database_path_edit = nullptr;
   QButtonGroup* selector_buttons = nullptr;
+  QComboBox* language_combo = nullptr;
   OptionLabelsEditor* status_labels_editor = nullptr;
   OptionLabelsEditor* type_labels_editor = nullptr;
   QPushButton* save_button = nullptr;

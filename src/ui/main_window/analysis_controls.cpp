@@ -1,30 +1,26 @@
-// The Analyze Audio button: starting batches, their progress on the button (scrolling when too
-// wide), and what the window does when a batch ends.
+// The Analyze Audio button: starting batches, their progress in the footer, and what the window
+// does when a batch ends. Stopping a batch and the end notice are in analysis_feedback.cpp.
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QTimer>
+#include <cstdio>
 #include <exception>
 
 #include "audio/analyze_worker.h"
+#include "core/catalogue_error_text.h"
+#include "core/database/analysis_outcome.h"
 #include "core/database/analysis_results.h"
 #include "core/database/catalogue.h"
 #include "core/status_line.h"
-#include "ui/main_window/analysis_marquee.h"
 #include "ui/main_window/tracknook_window.h"
 #include "ui/widgets/marquee_table_widget.h"
 
 namespace tracknook {
-
-namespace {
-
-// Pixels of the button's width kept free of text (its padding and rounded ends).
-constexpr int ANALYSIS_MARQUEE_MARGIN = 28;
-
-}  // namespace
 
 void TrackNookWindow::start_analyze_all() {
   if (!config.enable_audio_analysis) return;
@@ -40,7 +36,7 @@ void TrackNookWindow::start_analyze_all() {
                                        "damaged; nothing was analysed.")),
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(text);
+    box.setInformativeText(tr_(catalogue_error_reason(text)));
     _exec_message_box(box);
     return;
   }
@@ -76,9 +72,18 @@ bool TrackNookWindow::_start_analysis(const QStringList& paths, bool pass_over_s
     return false;
   }
 
-  if (analyze_button) analyze_button->setEnabled(false);
+  // The end notice counts the projects the batch writes: those with history rows past this one.
+  try {
+    _analysis_history_mark = newest_history_id(db_path);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "Could not read the analysis history: %s\n", error.what());
+    _analysis_history_mark = 0;
+  }
+  _analysis_targets = targets;
+  _analysis_stop_requested = false;
   analysis_progress = std::pair(0, static_cast<int>(targets.size()));
   _analysis_error.reset();
+  _set_analysis_progress_text(0, static_cast<int>(targets.size()));
 
   auto worker = std::make_unique<AnalyzeWorker>(targets, db_path, analysis_program, find_best_audio,
                                                 pass_over_settled, analysis_processes);
@@ -100,53 +105,29 @@ void TrackNookWindow::on_analyze_progress(int current, int total) {
   _set_analysis_progress_text(current, total);
 }
 
-int TrackNookWindow::_analysis_marquee_width() const {
-  return std::max(1, analyze_button->width() - ANALYSIS_MARQUEE_MARGIN);
-}
-
+// While a batch runs the button is Stop (Stopping... once pressed) and the footer's bar shows
+// "current / total"; the numbers read the same in both languages.
 void TrackNookWindow::_set_analysis_progress_text(int current, int total) {
-  const QString text =
+  if (analyze_button) {
+    analyze_button->setText(_analysis_stop_requested ? tr_(QStringLiteral("Stopping..."))
+                                                     : tr_(QStringLiteral("Stop")));
+    analyze_button->setEnabled(!_analysis_stop_requested);
+    analyze_button->setToolTip(tr_(QStringLiteral("Stop the analysis after the current project")));
+  }
+  analysis_progress_bar->setRange(0, std::max(1, total));
+  analysis_progress_bar->setValue(std::clamp(current, 0, total));
+  analysis_progress_bar->setFormat(QStringLiteral("%1 / %2").arg(current).arg(total));
+  analysis_progress_bar->setToolTip(
       tr_(QStringLiteral("Analyzing {current}/{total}..."),
-          {{QStringLiteral("current"), current}, {QStringLiteral("total"), total}});
-  if (text != _analysis_marquee_text) {
-    _analysis_marquee_text = text;
-    _analysis_marquee_offset = 0;
-  }
-  if (!analyze_button) return;
-  // The style sheet makes this button bold: measure with the font it is painted in.
-  analyze_button->ensurePolished();
-  if (analyze_button->fontMetrics().horizontalAdvance(text) <= _analysis_marquee_width()) {
-    _analysis_marquee_timer->stop();
-    analyze_button->setText(text);
-    return;
-  }
-  _render_analysis_marquee();
-  if (!_analysis_marquee_timer->isActive()) _analysis_marquee_timer->start();
-}
-
-void TrackNookWindow::_render_analysis_marquee() {
-  if (!analyze_button || _analysis_marquee_text.isEmpty()) return;
-  analyze_button->ensurePolished();
-  analyze_button->setText(analysis_marquee_slice(_analysis_marquee_text, _analysis_marquee_offset,
-                                                 analyze_button->fontMetrics(),
-                                                 _analysis_marquee_width()));
-}
-
-void TrackNookWindow::_advance_analysis_marquee() {
-  if (_analysis_marquee_text.isEmpty()) {
-    _analysis_marquee_timer->stop();
-    return;
-  }
-  _analysis_marquee_offset = static_cast<int>(
-      (_analysis_marquee_offset + 1) % (_analysis_marquee_text.size() + ANALYSIS_MARQUEE_GAP));
-  _render_analysis_marquee();
+          {{QStringLiteral("current"), current}, {QStringLiteral("total"), total}}));
+  analysis_progress_bar->show();
 }
 
 void TrackNookWindow::_set_analyze_button_text(const QString& text) {
-  _analysis_marquee_timer->stop();
-  _analysis_marquee_text.clear();
-  _analysis_marquee_offset = 0;
-  if (analyze_button) analyze_button->setText(text);
+  analysis_progress_bar->hide();
+  if (!analyze_button) return;
+  analyze_button->setText(text);
+  analyze_button->setToolTip(QString());
 }
 
 void TrackNookWindow::_on_project_written(const QString& path) {
@@ -193,16 +174,10 @@ void TrackNookWindow::on_analyze_finished(int skipped) {
                                          "projects finished before it were saved.")),
                       QMessageBox::Ok, this);
       box.setTextFormat(Qt::PlainText);
-      box.setInformativeText(*error);
+      box.setInformativeText(tr_(catalogue_error_reason(*error)));
       _exec_message_box(box);
-    } else if (skipped > 0) {
-      QMessageBox box(
-          QMessageBox::Information, tr_(QStringLiteral("Analysis Complete")),
-          tr_(QStringLiteral("Audio analysis is complete. All available matches were processed.")),
-          QMessageBox::Ok, this);
-      box.setInformativeText(tr_(QStringLiteral(
-          "Beta formats use project-named audio or unambiguous files in known export folders.")));
-      _exec_message_box(box);
+    } else {
+      _show_analysis_notice(skipped);
     }
   }
   if (_close_when_analysis_finishes) {

@@ -5,6 +5,7 @@
 
 #include "core/database/catalogue.h"
 #include "core/database/csv_export.h"
+#include "ui/dialogs/error_box.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/main_window/tracknook_window.h"
 
@@ -22,8 +23,8 @@ void TrackNookWindow::export_csv() {
   try {
     export_catalogue_csv(get_db_path(config), filepath);
   } catch (const std::exception& error) {
-    show_message_box(this, QMessageBox::Critical, tr_(QStringLiteral("Error")),
-                     QString::fromUtf8(error.what()));
+    show_error_box(this, translator(), QStringLiteral("The projects could not be exported."),
+                   error);
     return;
   }
   show_message_box(this, QMessageBox::Information, tr_(QStringLiteral("Success")),

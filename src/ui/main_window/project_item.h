@@ -3,8 +3,13 @@
 // and free. Every other role (tooltips, alignment, extra data) works as for any table item.
 #pragma once
 
+#include <QHeaderView>
 #include <QString>
+#include <QTableWidget>
 #include <QTableWidgetItem>
+#include <memory>
+
+#include "core/sort_keys.h"
 
 namespace tracknook {
 
@@ -12,8 +17,8 @@ class ProjectItem : public QTableWidgetItem {
  public:
   static constexpr int TYPE = QTableWidgetItem::UserType + 1;
 
-  ProjectItem(const QString& text, const QString& path)
-      : QTableWidgetItem(TYPE), text_(text), path_(path) {}
+  ProjectItem(const QString& text, const QString& path, SortKind sort_kind = SortKind::natural)
+      : QTableWidgetItem(TYPE), text_(text), path_(path), sort_kind_(sort_kind) {}
 
   QTableWidgetItem* clone() const override { return new ProjectItem(*this); }
 
@@ -24,23 +29,37 @@ class ProjectItem : public QTableWidgetItem {
   }
 
   void setData(int role, const QVariant& value) override {
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
       text_ = value.toString();
-    else if (role == Qt::UserRole)
+      sort_key_.reset();
+    } else if (role == Qt::UserRole) {
       path_ = value.toString();
+    }
     // The base class stores the value too and is the one that tells the table about the change.
     QTableWidgetItem::setData(role, value);
   }
 
-  // The table's standard ordering: display texts compared code unit by code unit.
+  // Orders by the column's sort key (numbers, natural names), computed once per cell. The table
+  // sorts descending by swapping the arguments; the header's order keeps placeholders last then.
   bool operator<(const QTableWidgetItem& other) const override {
-    if (other.type() == TYPE) return text_ < static_cast<const ProjectItem&>(other).text_;
-    return QTableWidgetItem::operator<(other);
+    if (other.type() != TYPE) return QTableWidgetItem::operator<(other);
+    const auto& that = static_cast<const ProjectItem&>(other);
+    const QTableWidget* view = tableWidget();
+    const Qt::SortOrder order =
+        view ? view->horizontalHeader()->sortIndicatorOrder() : Qt::AscendingOrder;
+    return sort_key_less(sort_key(), that.sort_key(), order);
   }
 
  private:
+  const SortKey& sort_key() const {
+    if (!sort_key_) sort_key_ = std::make_shared<SortKey>(make_sort_key(sort_kind_, text_));
+    return *sort_key_;
+  }
+
   QString text_;
   QString path_;
+  SortKind sort_kind_;
+  mutable std::shared_ptr<const SortKey> sort_key_;
 };
 
 }  // namespace tracknook

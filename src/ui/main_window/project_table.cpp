@@ -32,8 +32,9 @@ catalogue::QuickFilter filter_for_kind(const QString& kind) {
   return catalogue::QuickFilter::status;
 }
 
-QTableWidgetItem* make_item(const QString& text, const QString& path, bool editable = false) {
-  auto* item = new ProjectItem(text, path);
+QTableWidgetItem* make_item(const QString& text, const QString& path, bool editable = false,
+                            SortKind sort_kind = SortKind::natural) {
+  auto* item = new ProjectItem(text, path, sort_kind);
   if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
   return item;
 }
@@ -41,6 +42,10 @@ QTableWidgetItem* make_item(const QString& text, const QString& path, bool edita
 QString base_name(const QString& path) {
   const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
   return path.mid(cut + 1);
+}
+
+QString beta_tooltip(const DawDefinition& definition) {
+  return definition.display_name + QStringLiteral(" (Beta)");
 }
 
 // Turns the catalogue's rows into table cells.
@@ -54,25 +59,26 @@ class RowFiller {
     const QString& path = project.path;
 
     const int flag = project.favorite;
-    auto* favorite = make_item(flag ? favorite_on_ : favorite_off_, path);
+    auto* favorite = make_item(flag ? favorite_on_ : favorite_off_, path, false, SortKind::text);
     favorite->setTextAlignment(Qt::AlignCenter);
     favorite->setData(W::FAVORITE_ROLE, flag);
     table->setItem(row, W::COL_FAVORITE, favorite);
-    table->setItem(row, W::COL_DAW, make_item(daw_name(project.daw), path));
+    // The DAW's name in full; a format in beta says so in its tooltip, not in the cell.
+    auto* daw = make_item(daw_name(project.daw), path);
+    if (const QString tip = daw_tooltip(project.daw); !tip.isEmpty()) daw->setToolTip(tip);
+    table->setItem(row, W::COL_DAW, daw);
     table->setItem(row, W::COL_NAME, make_item(project.name, path));
     table->setItem(row, W::COL_FOLDER, make_item(project.parent, path));
 
-    auto* bpm = make_item(project.bpm, path, true);
+    auto* bpm = make_item(project.bpm, path, true, SortKind::number);
     auto* key = make_item(project.key_sig, path, true);
     const QString& analyzed_audio = project.analyzed_audio;
-    if (!analyzed_audio.isEmpty()) {
-      const QString audio_name = base_name(analyzed_audio);
-      bpm->setToolTip(audio_name);
-      key->setToolTip(audio_name);
-    }
+    const QString audio_name = analyzed_audio.isEmpty() ? QString() : base_name(analyzed_audio);
+    for (QTableWidgetItem* cell : {bpm, key})
+      cell->setToolTip(value_tooltip(cell->text(), audio_name));
     table->setItem(row, W::COL_BPM, bpm);
     table->setItem(row, W::COL_KEY, key);
-    table->setItem(row, W::COL_YEAR, make_item(project.year, path));
+    table->setItem(row, W::COL_YEAR, make_item(project.year, path, false, SortKind::number));
 
     const QString& tag = project.tag;
     auto* status = make_item(label_text(tag), path);
@@ -83,15 +89,48 @@ class RowFiller {
     context->setData(W::STORED_LABEL_ROLE, project_type);
     table->setItem(row, W::COL_CONTEXT, context);
 
-    table->setItem(row, W::COL_MODIFIED, make_item(project.modified, path));
+    table->setItem(row, W::COL_MODIFIED, make_item(project.modified, path, false, SortKind::text));
   }
 
  private:
   // Many rows share a DAW, status or context: each is looked up once per refresh.
   QString daw_name(const QString& key) {
     auto found = daw_names_.constFind(key);
-    if (found == daw_names_.constEnd()) found = daw_names_.insert(key, display_name_for_key(key));
+    if (found == daw_names_.constEnd()) {
+      QString name = key;
+      for (const DawDefinition& definition : DAW_REGISTRY)
+        if (definition.key == key) name = definition.display_name;
+      found = daw_names_.insert(key, name);
+    }
     return *found;
+  }
+  QString daw_tooltip(const QString& key) {
+    auto found = daw_tooltips_.constFind(key);
+    if (found == daw_tooltips_.constEnd()) {
+      QString tip;
+      for (const DawDefinition& definition : DAW_REGISTRY)
+        if (definition.key == key && definition.support_status == BETA)
+          tip = window_.tr_(QStringLiteral("{daw} (Beta): projects are listed; audio analysis "
+                                           "uses only clearly matched exports."),
+                            {{QStringLiteral("daw"), definition.display_name}});
+      found = daw_tooltips_.insert(key, tip);
+    }
+    return *found;
+  }
+  // A placeholder explains itself; a value names the audio it was read from.
+  QString value_tooltip(const QString& value, const QString& audio_name) {
+    if (value == u"-")
+      return window_.tr_(
+          QStringLiteral("Not analysed yet, or no exported audio was found beside "
+                         "the project. Click Analyze Audio, or type a value."));
+    if (value == u"Err") {
+      const QString failed =
+          window_.tr_(QStringLiteral("The last analysis of this project failed."));
+      if (audio_name.isEmpty()) return failed;
+      return failed + u'\n' +
+             window_.tr_(QStringLiteral("Audio: {file}"), {{QStringLiteral("file"), audio_name}});
+    }
+    return audio_name;
   }
   QString label_text(const QString& label) {
     auto found = label_texts_.constFind(label);
@@ -101,6 +140,7 @@ class RowFiller {
 
   TrackNookWindow& window_;
   QHash<QString, QString> daw_names_;
+  QHash<QString, QString> daw_tooltips_;
   QHash<QString, QString> label_texts_;
   const QString favorite_on_ = QStringLiteral("★");
   const QString favorite_off_ = QStringLiteral("☆");
@@ -115,7 +155,7 @@ void TrackNookWindow::refresh_table() {
   table->setSortingEnabled(false);
   table->setRowCount(0);
 
-  const QString term = search_input->text().toLower();
+  const QString term = search_input->text();
   const QString quick_filter = _current_quick_filter();
   const bool filtered = quick_filter != u"All";
 
@@ -126,6 +166,7 @@ void TrackNookWindow::refresh_table() {
   try {
     catalogue::ProjectFilter filter;
     filter.search_term = term;
+    filter.label_text = [this](const QString& label) { return tr_(label); };
     if (filtered) {
       filter.quick = filter_for_kind(quick_selector_kind);
       filter.quick_value = quick_filter;
@@ -192,8 +233,12 @@ void TrackNookWindow::_populate_quick_selector(const std::optional<QString>& sel
     if (quick_selector_kind == u"daw") {
       const QSet<QString> keys = catalogue::daw_keys_in_use(get_db_path(config));
       for (const DawDefinition& definition : DAW_REGISTRY)
-        if (keys.contains(definition.key))
-          status_combo->addItem(definition.ui_name(), definition.key);
+        if (keys.contains(definition.key)) {
+          status_combo->addItem(definition.display_name, definition.key);
+          if (definition.support_status == BETA)
+            status_combo->setItemData(status_combo->count() - 1, beta_tooltip(definition),
+                                      Qt::ToolTipRole);
+        }
     } else {
       for (const QString& label : get_option_labels(config, quick_selector_kind))
         status_combo->addItem(tr_(label), label);
@@ -205,6 +250,7 @@ void TrackNookWindow::_populate_quick_selector(const std::optional<QString>& sel
   const int index = status_combo->findData(to_select, Qt::UserRole, Qt::MatchExactly);
   status_combo->setCurrentIndex(index >= 0 ? index : 0);
   status_combo->blockSignals(signals_were_blocked);
+  _size_quick_selector();
 }
 
 void TrackNookWindow::_update_project_count(int shown, int total,

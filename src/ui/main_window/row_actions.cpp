@@ -14,11 +14,12 @@
 #include <optional>
 #include <utility>
 
+#include "core/bpm_correction.h"
 #include "core/database/catalogue.h"
 #include "core/database/option_labels.h"
 #include "core/database/project_rows.h"
+#include "core/value_input.h"
 #include "ui/dialogs/notes_dialog.h"
-#include "ui/main_window/bpm_correction.h"
 #include "ui/main_window/tracknook_window.h"
 #include "ui/platform/desktop_command.h"
 #include "ui/platform/platform_tools.h"
@@ -116,7 +117,7 @@ void TrackNookWindow::on_double_click(QTableWidgetItem* item) {
     case COL_YEAR:
     case COL_MODIFIED: {
       const QString path = item->data(Qt::UserRole).toString();
-      if (!path.isEmpty() && QFileInfo::exists(path)) open_it(path);
+      if (!path.isEmpty()) open_project(path);
       break;
     }
     default:
@@ -167,12 +168,21 @@ void TrackNookWindow::_show_bpm_menu(QTableWidgetItem* item) {
   QMenu menu(this);
   dim_disabled_entries(menu);
   MenuActions actions;
-  actions.add(&menu, tr_(QStringLiteral("×2")), [this, path, current] {
-    if (const auto doubled = doubled_bpm(current)) _correct_bpm(path, *doubled);
-  });
-  actions.add(&menu, tr_(QStringLiteral("÷2")), [this, path, current] {
-    if (const auto halved = halved_bpm(current)) _correct_bpm(path, *halved);
-  });
+  // Each step is offered only where the cell holds a tempo to scale.
+  using Correction = std::optional<QString> (*)(const QString&);
+  const std::pair<const char*, Correction> steps[] = {{"×2", doubled_bpm},
+                                                      {"÷2", halved_bpm},
+                                                      {"×3/2", three_halves_bpm},
+                                                      {"×2/3", two_thirds_bpm}};
+  for (const auto& [text, correction] : steps) {
+    const std::optional<QString> corrected = correction(current);
+    actions
+        .add(&menu, tr_(QString::fromUtf8(text)),
+             [this, path, corrected] {
+               if (corrected) _correct_bpm(path, *corrected);
+             })
+        ->setEnabled(corrected.has_value());
+  }
   menu.addSeparator();
   actions.add(&menu, tr_(QStringLiteral("Enter BPM")) + QStringLiteral("…"),
               [this, path, current] { _input_bpm(path, current); });
@@ -191,9 +201,16 @@ void TrackNookWindow::_input_bpm(const QString& path, const QString& current_bpm
   dialog.setWindowTitle(tr_(QStringLiteral("Enter BPM")));
   dialog.setLabelText(tr_(QStringLiteral("BPM")) + QStringLiteral(":"));
   dialog.setTextValue(is_placeholder_bpm(current_bpm) ? QString() : current_bpm);
-  if (run_dialog(dialog) != QDialog::Accepted) return;
-  const QString entered = dialog.textValue().trimmed();
-  if (!entered.isEmpty()) _correct_bpm(path, entered);
+  // A refused tempo opens the dialog again with the typed text and the reason under the field.
+  while (run_dialog(dialog) == QDialog::Accepted) {
+    const ValueInput entered = parse_bpm_input(dialog.textValue());
+    if (entered.value) {
+      if (*entered.value != current_bpm) _correct_bpm(path, *entered.value);
+      return;
+    }
+    dialog.setLabelText(tr_(QStringLiteral("BPM")) + QStringLiteral(":\n") +
+                        tr_(entered.error, entered.error_values));
+  }
 }
 
 void TrackNookWindow::show_context_menu(const QPoint& pos) {
@@ -245,10 +262,10 @@ void TrackNookWindow::show_context_menu(const QPoint& pos) {
     actions.add(&menu, tr_(QStringLiteral("Show Notes")),
                 [this, path = paths.first()] { show_notes(path); });
   menu.addSeparator();
-  actions.add(&menu, tr_(reveal_label()), [first_path] { reveal_in_finder(first_path); });
+  actions.add(&menu, tr_(reveal_label()), [this, first_path] { reveal_project(first_path); });
   if (column == COL_FOLDER)
     actions.add(&menu, tr_(QStringLiteral("Go to Parent Folder")),
-                [first_path] { open_it(containing_folder(first_path)); });
+                [this, first_path] { open_project(containing_folder(first_path)); });
   menu.addSeparator();
   if (config.enable_audio_analysis) {
     actions
@@ -260,7 +277,8 @@ void TrackNookWindow::show_context_menu(const QPoint& pos) {
     actions.add(&menu, tr_(QStringLiteral("Clear Analysis Result")),
                 [this, paths] { clear_analysis_results(paths); });
   }
-  actions.add(&menu, tr_(QStringLiteral("Open Project")), [first_path] { open_it(first_path); });
+  actions.add(&menu, tr_(QStringLiteral("Open Project")),
+              [this, first_path] { open_project(first_path); });
   actions.run(run_menu(menu, at));
 }
 

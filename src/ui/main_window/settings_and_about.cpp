@@ -6,6 +6,7 @@
 #include "core/database/option_labels.h"
 #include "core/database/sync_worker.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/error_box.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/main_window/tracknook_window.h"
@@ -24,21 +25,24 @@ void TrackNookWindow::open_settings() {
                                               [this] { return catalogue_workers_running(); });
   } catch (const std::exception& error) {
     // The dialog starts from the catalogue's labels and preference; without them it cannot open.
-    show_message_box(this, QMessageBox::Critical, tr_(QStringLiteral("Error")),
-                     QString::fromUtf8(error.what()));
+    show_error_box(this, translator(), QStringLiteral("The settings could not be opened."), error);
     return;
   }
+  dialog->show_language(language);
   const QString location_before = dialog->current_db_path;
   // A move that succeeded before a later step failed leaves the dialog open; the window follows
   // the new catalogue however the dialog then ends.
-  if (dialog->exec() != QDialog::Accepted && dialog->current_db_path == location_before) return;
+  const bool accepted = dialog->exec() == QDialog::Accepted;
+  if (!accepted && dialog->current_db_path == location_before) return;
+  if (accepted && dialog->selected_language() != language)
+    set_language(dialog->selected_language());
   try {
     quick_selector_kind =
         get_app_preference(config, QStringLiteral("quick_selector"), QStringLiteral("status"))
             .value_or(QStringLiteral("status"));
   } catch (const std::exception& error) {
-    show_message_box(this, QMessageBox::Critical, tr_(QStringLiteral("Error")),
-                     QString::fromUtf8(error.what()));
+    show_error_box(this, translator(), QStringLiteral("The quick selector could not be read."),
+                   error);
   }
   _populate_quick_selector(QStringLiteral("All"));
   refresh_table();

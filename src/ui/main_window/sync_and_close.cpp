@@ -18,8 +18,6 @@ void TrackNookWindow::update_sync_button_text(std::optional<bool> syncing) {
   if (_close_requested)
     // The disabled window is waiting for its workers; say so where the user looks for activity.
     sync_button->setText(tr_(QStringLiteral("Closing...")));
-  else if (language == u"zh")
-    sync_button->setText(tr_(QStringLiteral("Sync")));
   else
     sync_button->setText(running ? tr_(QStringLiteral("Syncing...")) : tr_(QStringLiteral("Sync")));
 }

@@ -4,13 +4,17 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
@@ -23,16 +27,19 @@
 #include "core/database/resource_path.h"
 #include "core/database/sync_worker.h"
 #include "core/i18n.h"
+#include "core/sort_keys.h"
 #include "core/status_line.h"
 #include "core/updater/update_worker.h"
 #include "core/version.h"
 #include "ui/dialogs/folders_dialog.h"
 #include "ui/platform/platform_tools.h"
+#include "ui/qt_translations.h"
 #include "ui/ui_styles.h"
 #include "ui/widgets/footer_icon_button.h"
 #include "ui/widgets/hover_marquee_delegate.h"
 #include "ui/widgets/marquee_table_widget.h"
 #include "ui/widgets/sync_button.h"
+#include "ui/widgets/value_edit_delegate.h"
 
 namespace tracknook {
 
@@ -52,14 +59,21 @@ const int COLUMN_WIDTHS[TrackNookWindow::COLUMN_COUNT] = {44, 92, 0, 135, 64, 68
 TrackNookWindow::TrackNookWindow(const AppConfig& app_config, QWidget* parent)
     : QMainWindow(parent), config(app_config) {
   open_download_page = open_url;
+  // Until the user picks a language, it follows the system's: Chinese for any zh_* locale.
   const QString stored_language = QSettings(SETTINGS_ORGANIZATION, config.ui_settings_key)
-                                      .value(QStringLiteral("language"), QStringLiteral("en"))
+                                      .value(QStringLiteral("language"), system_language())
                                       .toString();
   language = stored_language == u"zh" ? QStringLiteral("zh") : QStringLiteral("en");
 
   setWindowTitle(config.app_name);
-  setMinimumSize(1100, 600);
-  resize(minimumSize());
+  // Small enough for a 1366x768 laptop at 125 % and a 1400x900 screen at 150 %; the controls wrap
+  // and the less important columns narrow to fit (window_layout.cpp).
+  setMinimumSize(MINIMUM_WIDTH, MINIMUM_HEIGHT);
+  // Never larger than the screen: 1100x600 at 150 % is wider than a 1400x900 display.
+  QSize initial(DEFAULT_WIDTH, DEFAULT_HEIGHT);
+  if (const QScreen* current = screen())
+    initial = initial.boundedTo(current->availableGeometry().size()).expandedTo(minimumSize());
+  resize(initial);
 
   icon_path = resource_path(QStringLiteral("icon.png"));
   if (resource_available(icon_path)) setWindowIcon(QIcon(icon_path));
@@ -149,12 +163,9 @@ void TrackNookWindow::_build_ui() {
   connect(settings_button, &QPushButton::clicked, this, &TrackNookWindow::open_settings);
   connect(about_button, &QPushButton::clicked, this, &TrackNookWindow::show_about);
 
-  _analysis_marquee_timer = new QTimer(this);
-  _analysis_marquee_timer->setInterval(220);
-  connect(_analysis_marquee_timer, &QTimer::timeout, this,
-          &TrackNookWindow::_advance_analysis_marquee);
   if (analyze_button)
-    connect(analyze_button, &QPushButton::clicked, this, &TrackNookWindow::start_analyze_all);
+    connect(analyze_button, &QPushButton::clicked, this,
+            &TrackNookWindow::on_analyze_button_clicked);
 }
 
 void TrackNookWindow::_build_title_row(QVBoxLayout* root) {
@@ -219,24 +230,34 @@ void TrackNookWindow::_build_title_row(QVBoxLayout* root) {
 }
 
 void TrackNookWindow::_build_controls_row(QVBoxLayout* root) {
-  auto* controls = new QHBoxLayout;
-  controls->setSpacing(8);
+  // A grid, so the buttons can move under the search field on a narrow window.
+  auto* controls = new QGridLayout;
+  controls->setHorizontalSpacing(8);
+  controls->setVerticalSpacing(8);
   controls->setContentsMargins(0, 0, 0, 0);
-  controls->setAlignment(Qt::AlignVCenter);
-  controls->setSizeConstraint(QLayout::SetMinimumSize);
+  controls->setColumnStretch(0, 1);
+  _controls_layout = controls;
 
   search_input = new QLineEdit;
   search_input->setObjectName(QStringLiteral("searchInput"));
   search_input->setMinimumWidth(160);
   search_input->setFixedHeight(30);
   search_input->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  controls->addWidget(search_input, 1);
+  search_input->setClearButtonEnabled(true);
+  search_input->installEventFilter(this);  // Escape clears the search
+  controls->addWidget(search_input, 0, 0);
 
   auto* right_group = new QHBoxLayout;
   right_group->setSpacing(8);
   right_group->setContentsMargins(0, 0, 0, 0);
   right_group->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   right_group->setSizeConstraint(QLayout::SetFixedSize);
+  _toolbar_buttons = new QWidget;
+  _toolbar_buttons->setLayout(right_group);
+
+  quick_selector_label = new QLabel;
+  quick_selector_label->setObjectName(QStringLiteral("quickSelectorLabel"));
+  right_group->addWidget(quick_selector_label);
 
   status_combo = new QComboBox;
   status_combo->setObjectName(QStringLiteral("quickSelector"));
@@ -244,6 +265,7 @@ void TrackNookWindow::_build_controls_row(QVBoxLayout* root) {
   popup->setMinimumWidth(130);
   status_combo->setView(popup);
   status_combo->setFixedSize(110, 30);
+  quick_selector_label->setBuddy(status_combo);
   status_combo->setStyleSheet(QString::fromLatin1(STATUS_COMBO_STYLE));
   right_group->addWidget(status_combo);
 
@@ -280,7 +302,7 @@ void TrackNookWindow::_build_controls_row(QVBoxLayout* root) {
                               static_cast<QPushButton*>(sync_button), analyze_button})
     if (button) button->setFixedHeight(30);
 
-  controls->addLayout(right_group, 0);
+  controls->addWidget(_toolbar_buttons, 0, 1, Qt::AlignRight);
   root->addLayout(controls);
 }
 
@@ -295,6 +317,10 @@ void TrackNookWindow::_build_table() {
   table->setWordWrap(false);  // one line per cell, elided rather than wrapped
   name_marquee_delegate = std::make_unique<HoverMarqueeDelegate>(table);
   table->setItemDelegateForColumn(COL_NAME, name_marquee_delegate.get());
+  table->setItemDelegateForColumn(
+      COL_BPM, new ValueEditDelegate(ValueEditDelegate::Kind::bpm, translator(), table));
+  table->setItemDelegateForColumn(
+      COL_KEY, new ValueEditDelegate(ValueEditDelegate::Kind::key, translator(), table));
 
   QHeaderView* header = table->horizontalHeader();
   header->setSectionsMovable(true);
@@ -304,12 +330,16 @@ void TrackNookWindow::_build_table() {
     else
       table->setColumnWidth(column, COLUMN_WIDTHS[column]);
   }
+  for (int column = 0; column < COLUMN_COUNT; ++column)
+    _preferred_widths << COLUMN_WIDTHS[column];
   header->setSortIndicator(_sort_column, _sort_order);
   table->setContextMenuPolicy(Qt::CustomContextMenu);
 
   connect(header, &QHeaderView::sectionClicked, this, &TrackNookWindow::on_sort_column_clicked);
   connect(header, &QHeaderView::sectionMoved, this, &TrackNookWindow::_on_table_section_moved);
   connect(table, &MarqueeTableWidget::resized, this, &TrackNookWindow::_position_empty_state);
+  connect(table, &MarqueeTableWidget::resized, this, &TrackNookWindow::_fit_columns);
+  connect(header, &QHeaderView::sectionResized, this, &TrackNookWindow::_on_column_resized);
   connect(table, &QWidget::customContextMenuRequested, this, &TrackNookWindow::show_context_menu);
   connect(table, &QTableWidget::itemClicked, this, &TrackNookWindow::on_item_click);
   connect(table, &QTableWidget::itemDoubleClicked, this, &TrackNookWindow::on_double_click);
@@ -366,6 +396,16 @@ void TrackNookWindow::_build_footer() {
   footer->addWidget(about_button, 0, Qt::AlignVCenter);
   footer->addStretch();
 
+  // A batch's progress where it has room, "12 / 151" on a bar beside the count.
+  analysis_progress_bar = new QProgressBar;
+  analysis_progress_bar->setObjectName(QStringLiteral("analysisProgress"));
+  analysis_progress_bar->setFixedSize(180, 16);
+  analysis_progress_bar->setTextVisible(true);
+  analysis_progress_bar->setAlignment(Qt::AlignCenter);
+  analysis_progress_bar->hide();
+  footer->addWidget(analysis_progress_bar, 0, Qt::AlignVCenter);
+  footer->addSpacing(10);
+
   project_count_label = new QLabel;
   project_count_label->setObjectName(QStringLiteral("projectCountLabel"));
   project_count_label->setFixedHeight(20);
@@ -373,7 +413,14 @@ void TrackNookWindow::_build_footer() {
   footer->addWidget(project_count_label, 0, Qt::AlignVCenter);
 }
 
+QString TrackNookWindow::system_language() {
+  return QLocale::system().name().startsWith(u"zh") ? QStringLiteral("zh") : QStringLiteral("en");
+}
+
 void TrackNookWindow::apply_language() {
+  use_qt_translations(language);
+  // Names sort as the reader expects: pinyin order in Chinese, the system's order otherwise.
+  set_collation_locale(language == u"zh" ? QStringLiteral("zh") : QLocale::system().name());
   subtitle->setText(tr_(QStringLiteral("Your Sessions Manager")));
   search_input->setPlaceholderText(tr_(QStringLiteral("Search")));
   favorites_button->setToolTip(tr_(QStringLiteral("Favorites Only")));
@@ -400,9 +447,10 @@ void TrackNookWindow::apply_language() {
   empty_state_body->setText(tr_(QStringLiteral("Add a folder, then Sync.")));
   empty_add_folder_button->setText(tr_(QStringLiteral("Add Folder")));
   _populate_quick_selector();
+  _update_toolbar_layout();  // the buttons' texts changed width
   table->setHorizontalHeaderLabels(
       {QStringLiteral("★"), QStringLiteral("DAW"), tr_(QStringLiteral("Name")),
-       tr_(QStringLiteral("Folder")), QStringLiteral("BPM"), QStringLiteral("Key"),
+       tr_(QStringLiteral("Folder")), QStringLiteral("BPM"), tr_(QStringLiteral("Key")),
        tr_(QStringLiteral("Year")), tr_(QStringLiteral("Status")), tr_(QStringLiteral("Context")),
        tr_(QStringLiteral("Modified"))});
 }

@@ -24,9 +24,11 @@
 class QAction;
 class QComboBox;
 class QDialog;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QTableWidgetItem;
 class QThread;
@@ -68,6 +70,11 @@ class TrackNookWindow : public QMainWindow {
   static constexpr int FAVORITE_ROLE = Qt::UserRole + 1;
   static constexpr int STORED_LABEL_ROLE = Qt::UserRole + 2;
 
+  static constexpr int MINIMUM_WIDTH = 800;
+  static constexpr int MINIMUM_HEIGHT = 500;
+  static constexpr int DEFAULT_WIDTH = 1100;
+  static constexpr int DEFAULT_HEIGHT = 600;
+
   explicit TrackNookWindow(const AppConfig& config, QWidget* parent = nullptr);
   ~TrackNookWindow() override;
 
@@ -77,6 +84,8 @@ class TrackNookWindow : public QMainWindow {
   TranslateFn translator() const;
 
   // Frame (tracknook_window.cpp).
+  // "zh" when the system's locale is Chinese, otherwise "en": the language before the user picks.
+  static QString system_language();
   void apply_language();
   void on_favorites_toggled();
   void update_favorites_button_text();
@@ -93,12 +102,17 @@ class TrackNookWindow : public QMainWindow {
 
   // Remembered state (window_state.cpp).
   void toggle_language();
+  // Shows the window in "en" or "zh" and remembers the choice.
+  void set_language(const QString& new_language);
 
   // Analysis controls (analysis_controls.cpp).
   void start_analyze_all();
   void force_analyze_rows(const QStringList& paths);
   void on_analyze_progress(int current, int total);
   void on_analyze_finished(int skipped = 0);
+  // The Analyze Audio button: starts a batch, or while one runs, stops it (analysis_feedback.cpp).
+  void on_analyze_button_clicked();
+  void stop_analysis();
 
   // Seams: the analysis program (empty: this executable), how an update check asks the service,
   // and how a download page is opened. Tests replace them; the defaults are the real ones.
@@ -139,6 +153,7 @@ class TrackNookWindow : public QMainWindow {
   QLabel* subtitle = nullptr;
   QLabel* signature_label = nullptr;
   QLineEdit* search_input = nullptr;
+  QLabel* quick_selector_label = nullptr;  // names what the quick selector filters
   QComboBox* status_combo = nullptr;
   QPushButton* favorites_button = nullptr;
   QPushButton* export_button = nullptr;
@@ -158,11 +173,13 @@ class TrackNookWindow : public QMainWindow {
   FooterIconButton* update_button = nullptr;
   QPushButton* about_button = nullptr;
   QLabel* project_count_label = nullptr;
+  QProgressBar* analysis_progress_bar = nullptr;  // in the footer while a batch runs
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void _build_ui();
@@ -175,13 +192,13 @@ class TrackNookWindow : public QMainWindow {
   bool _start_analysis(const QStringList& paths, bool pass_over_settled = false);
   void _set_analyze_button_text(const QString& text);
   void _set_analysis_progress_text(int current, int total);
-  void _render_analysis_marquee();
-  void _advance_analysis_marquee();
-  int _analysis_marquee_width() const;
   void _on_analysis_failed(const QString& error);
   // Shows a project's new analysis values in its row, where it has one, without refilling the
   // table; the sort moves the row when the sorted column changed.
   void _on_project_written(const QString& path);
+  // The end notice of a batch (analysis_feedback.cpp); false when it was not shown because it
+  // would repeat the last one word for word.
+  bool _show_analysis_notice(int skipped);
 
   void _check_update(bool manual = false);
   void _on_update_checked(const UpdateResult& result);
@@ -211,6 +228,17 @@ class TrackNookWindow : public QMainWindow {
   void _on_table_section_moved(int logical_index, int old_visual, int new_visual);
   void _restore_logical_size();
 
+  // Small screens (window_layout.cpp).
+  void _update_toolbar_layout();
+  void _fit_columns();
+  void _on_column_resized(int column, int old_width, int new_width);
+  void _size_quick_selector();
+  QGridLayout* _controls_layout = nullptr;
+  QWidget* _toolbar_buttons = nullptr;
+  bool _toolbar_wrapped = false;
+  QList<int> _preferred_widths;  // the widths the columns take when there is room
+  bool _fitting_columns = false;
+
   std::unique_ptr<UpdateWorker> _update_worker;
   bool _manual_update_check = false;
   bool _close_when_analysis_finishes = false;
@@ -227,9 +255,12 @@ class TrackNookWindow : public QMainWindow {
   bool _restoring_column_order = false;
 
   QTimer* _search_timer = nullptr;
-  QTimer* _analysis_marquee_timer = nullptr;
-  QString _analysis_marquee_text;
-  int _analysis_marquee_offset = 0;
+  // The running batch: its projects, the history row it started after, whether Stop was pressed.
+  QStringList _analysis_targets;
+  long long _analysis_history_mark = 0;
+  bool _analysis_stop_requested = false;
+  // What the last end notice said, so the same outcome for the same projects is not told twice.
+  QString _last_analysis_notice;
   // The error that ended the running batch, if any; reported instead of the completion notice.
   std::optional<QString> _analysis_error;
   QTimer* _update_check_timer = nullptr;
@@ -253,6 +284,10 @@ class TrackNookWindow : public QMainWindow {
   // False when the notes were not stored (the user has been told).
   bool save_notes(const QString& path, const QString& notes);
   void set_favorite(const QString& path, int value);
+  // Open or show a project (or folder) through the desktop; a project that is offline or has no
+  // program to open it is explained in a short message (open_feedback.cpp).
+  void open_project(const QString& path);
+  void reveal_project(const QString& path);
 
   // Every menu and modal box of the row actions runs through these two; tests replace them to
   // answer without a nested event loop.

@@ -1,5 +1,7 @@
-// Remembered state: language, search text, quick-selector entry, favourites toggle and column
-// order between runs; the logical window size across display-scale and screen changes.
+// Remembered state: language, window geometry, column widths, sort column and order, quick-selector
+// entry, favourites toggle and column order between runs (the search starts empty: a filter
+// nobody remembers typing hides projects); the logical size across display-scale and screen
+// changes.
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
@@ -23,6 +25,23 @@ namespace {
 
 const QString COLUMN_ORDER_KEY = QStringLiteral("column_order");
 
+// Stored widths, one per column, each within what a column can sensibly take; none when the
+// stored text is of another form (another version, a hand edit).
+// The stretching column's entry is not a width and is taken as it is.
+QList<int> stored_column_widths(const QString& text, int count, int stretching_column) {
+  const QStringList pieces = text.split(u',', Qt::SkipEmptyParts);
+  if (pieces.size() != count) return {};
+  QList<int> widths;
+  for (const QString& piece : pieces) {
+    bool ok = false;
+    const int width = piece.toInt(&ok);
+    const bool stretching = widths.size() == stretching_column;
+    if (!ok || (!stretching && (width < 16 || width > 2000))) return {};
+    widths << width;
+  }
+  return widths;
+}
+
 bool is_scale_change(QEvent::Type type) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
   if (type == QEvent::DevicePixelRatioChange) return true;
@@ -34,8 +53,25 @@ bool is_scale_change(QEvent::Type type) {
 
 void TrackNookWindow::_restore_ui_state() {
   QSettings settings(SETTINGS_ORGANIZATION, config.ui_settings_key);
-  const QString search_text = settings.value(QStringLiteral("search_text")).toString();
-  if (!search_text.isEmpty()) search_input->setText(search_text);
+  const QByteArray geometry = settings.value(QStringLiteral("window_geometry")).toByteArray();
+  if (!geometry.isEmpty()) restoreGeometry(geometry);
+
+  const QList<int> widths = stored_column_widths(
+      settings.value(QStringLiteral("column_widths")).toString(), COLUMN_COUNT, COL_NAME);
+  for (int column = 0; column < widths.size(); ++column)
+    if (column != COL_NAME) _preferred_widths[column] = widths[column];
+  _fit_columns();
+
+  bool column_ok = false;
+  bool order_ok = false;
+  const int sort_column = settings.value(QStringLiteral("sort_column")).toInt(&column_ok);
+  const int sort_order = settings.value(QStringLiteral("sort_order")).toInt(&order_ok);
+  if (column_ok && order_ok && sort_column >= 0 && sort_column < COLUMN_COUNT &&
+      (sort_order == Qt::AscendingOrder || sort_order == Qt::DescendingOrder)) {
+    _sort_column = sort_column;
+    _sort_order = static_cast<Qt::SortOrder>(sort_order);
+    table->horizontalHeader()->setSortIndicator(_sort_column, _sort_order);
+  }
 
   const QString status_value = settings.value(QStringLiteral("status_value")).toString();
   if (!status_value.isEmpty()) {
@@ -56,7 +92,14 @@ void TrackNookWindow::_restore_ui_state() {
 
 void TrackNookWindow::_save_ui_state() {
   QSettings settings(SETTINGS_ORGANIZATION, config.ui_settings_key);
-  settings.setValue(QStringLiteral("search_text"), search_input->text());
+  settings.remove(QStringLiteral("search_text"));  // written by earlier versions
+  settings.setValue(QStringLiteral("window_geometry"), saveGeometry());
+  QStringList widths;
+  for (int column = 0; column < COLUMN_COUNT; ++column)
+    widths << QString::number(_preferred_widths.value(column, table->columnWidth(column)));
+  settings.setValue(QStringLiteral("column_widths"), widths.join(u','));
+  settings.setValue(QStringLiteral("sort_column"), _sort_column);
+  settings.setValue(QStringLiteral("sort_order"), static_cast<int>(_sort_order));
   settings.setValue(QStringLiteral("status_index"), status_combo->currentIndex());
   settings.setValue(QStringLiteral("status_value"), _current_quick_filter());
   settings.setValue(QStringLiteral("favorites_only"), favorites_button->isChecked()
@@ -67,7 +110,11 @@ void TrackNookWindow::_save_ui_state() {
 }
 
 void TrackNookWindow::toggle_language() {
-  language = language == u"en" ? QStringLiteral("zh") : QStringLiteral("en");
+  set_language(language == u"en" ? QStringLiteral("zh") : QStringLiteral("en"));
+}
+
+void TrackNookWindow::set_language(const QString& new_language) {
+  language = new_language == u"zh" ? QStringLiteral("zh") : QStringLiteral("en");
   QSettings settings(SETTINGS_ORGANIZATION, config.ui_settings_key);
   settings.setValue(QStringLiteral("language"), language);
   settings.sync();
@@ -127,6 +174,7 @@ void TrackNookWindow::_on_table_section_moved(int logical_index, int old_visual,
 
 void TrackNookWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
+  _update_toolbar_layout();
   _logical_size = event->size();
 }
 

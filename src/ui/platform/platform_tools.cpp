@@ -7,13 +7,13 @@
 
 namespace tracknook {
 
-void open_it(const QString& path) {
-  launch(open_command(CURRENT_DESKTOP, path));
+bool open_it(const QString& path) {
+  return launch(open_command(CURRENT_DESKTOP, path));
 }
 
-void reveal_in_finder(const QString& path) {
+bool reveal_in_finder(const QString& path) {
   const bool is_folder = CURRENT_DESKTOP == DesktopSystem::Windows && QFileInfo(path).isDir();
-  launch(reveal_command(CURRENT_DESKTOP, path, is_folder));
+  return launch(reveal_command(CURRENT_DESKTOP, path, is_folder));
 }
 
 QString reveal_label() {

@@ -6,10 +6,11 @@
 
 namespace tracknook {
 
-// Opens a file or folder as a double-click in the file manager would; errors are swallowed.
-void open_it(const QString& path);
-// Shows a file or folder in the file manager; errors are swallowed.
-void reveal_in_finder(const QString& path);
+// Opens a file or folder as a double-click in the file manager would; false when nothing could
+// be started for it (no handler for the kind of file).
+bool open_it(const QString& path);
+// Shows a file or folder in the file manager; false when nothing could be started.
+bool reveal_in_finder(const QString& path);
 // The English text of the reveal entry for this system, to pass through the window's translation.
 QString reveal_label();
 // Opens a web (http or https) address in the default browser; false when none could be started

@@ -1,4 +1,4 @@
-#include "ui/main_window/bpm_correction.h"
+#include "core/bpm_correction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +42,22 @@ std::optional<QString> halved_bpm(const QString& bpm) {
   const std::optional<double> value = tempo_value(bpm);
   if (!value) return std::nullopt;
   return whole_number_text(std::max(1.0, round_half_even(*value / 2.0)));
+}
+
+}  // namespace tracknook
+
+namespace tracknook {
+
+std::optional<QString> three_halves_bpm(const QString& bpm) {
+  const std::optional<double> value = tempo_value(bpm);
+  if (!value) return std::nullopt;
+  return whole_number_text(std::max(1.0, round_half_even(*value * 3.0 / 2.0)));
+}
+
+std::optional<QString> two_thirds_bpm(const QString& bpm) {
+  const std::optional<double> value = tempo_value(bpm);
+  if (!value) return std::nullopt;
+  return whole_number_text(std::max(1.0, round_half_even(*value * 2.0 / 3.0)));
 }
 
 }  // namespace tracknook
