@@ -209,17 +209,22 @@ ProjectContents reaper_contents(QIODevice& device) {
   if (device.size() > MAX_REAPER_PROJECT_BYTES) throw ProjectFileError("project too large");
   Parser parser;
   bool first = true;
+  // One buffer for every line: readLine(maxSize) would allocate maxSize bytes for each line.
+  QByteArray buffer(MAX_LINE, Qt::Uninitialized);
   while (!device.atEnd()) {
-    QByteArray raw = device.readLine(MAX_LINE);
-    if (raw.isEmpty()) break;
+    const qint64 count = device.readLine(buffer.data(), MAX_LINE);
+    if (count <= 0) break;
+    QByteArrayView raw(buffer.constData(), count);
     // The rest of an overlong line is read and dropped.
-    if (raw.size() >= MAX_LINE - 1 && !raw.endsWith('\n')) {
-      while (!device.atEnd() && !device.readLine(MAX_LINE).endsWith('\n')) {
+    if (count >= MAX_LINE - 1 && raw.back() != '\n') {
+      while (!device.atEnd()) {
+        const qint64 more = device.readLine(buffer.data(), MAX_LINE);
+        if (more <= 0 || buffer[more - 1] == '\n') break;
       }
       continue;
     }
     if (first) {
-      if (raw.startsWith("\xEF\xBB\xBF")) raw.remove(0, 3);
+      if (raw.startsWith("\xEF\xBB\xBF")) raw = raw.sliced(3);
       if (!raw.trimmed().startsWith("<REAPER_PROJECT"))
         throw ProjectFileError("not a Reaper project");
       first = false;
