@@ -359,6 +359,7 @@ TEST(AnalysisFraming, ContentsRepliesSurviveTheTripAndAreCutToFitAFrame) {
   contents.tempo = 128;
   contents.add_plugin("Pro-Q 3", "FabFilter", "VST3");
   contents.add_sample("Audio/kick.wav", 10);
+  contents.title = QStringLiteral("\uFEFFNight Drive");  // not a byte-order mark to drop
   QByteArray stream = _encode_contents_reply(contents);
   QByteArray payload;
   ASSERT_EQ(_take_frame(stream, payload), FrameStatus::complete);

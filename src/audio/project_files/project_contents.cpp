@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
 
@@ -22,7 +23,9 @@ void put_text(QDataStream& out, const QString& text) {
 bool take_text(QDataStream& in, QString& text) {
   QByteArray utf8;
   in >> utf8;
-  text = QString::fromUtf8(utf8);
+  // A text may begin with U+FEFF (a title that does): it is kept, not taken for a byte-order mark.
+  QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+  text = decode(utf8);
   return in.status() == QDataStream::Ok;
 }
 
