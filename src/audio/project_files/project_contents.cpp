@@ -2,9 +2,9 @@
 
 #include <QDataStream>
 #include <QIODevice>
-#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace tracknook {
 namespace {
@@ -15,17 +15,14 @@ QString bounded(const QString& text) {
   return text.size() > MAX_CONTENTS_TEXT ? text.left(MAX_CONTENTS_TEXT) : text;
 }
 
-// Texts travel as UTF-8: half the bytes of Qt's own string form for the paths that fill a reply.
+// Texts travel in Qt's own string form, so that every text comes back exactly as the reader made
+// it: a leading U+FEFF, or a lone surrogate from a UTF-16 field, would not survive UTF-8.
 void put_text(QDataStream& out, const QString& text) {
-  out << text.toUtf8();
+  out << text;
 }
 
 bool take_text(QDataStream& in, QString& text) {
-  QByteArray utf8;
-  in >> utf8;
-  // A text may begin with U+FEFF (a title that does): it is kept, not taken for a byte-order mark.
-  QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-  text = decode(utf8);
+  in >> text;
   return in.status() == QDataStream::Ok;
 }
 
@@ -42,6 +39,9 @@ bool take_optional(QDataStream& in, std::optional<T>& value) {
   if (present) {
     T v{};
     in >> v;
+    // No reader produces an infinite or NaN value; one in a reply makes the reply malformed.
+    if constexpr (std::is_floating_point_v<T>)
+      if (!std::isfinite(v)) return false;
     value = v;
   } else {
     value.reset();
