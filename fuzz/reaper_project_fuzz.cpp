@@ -1,21 +1,9 @@
-// What a Reaper project holds: any input gives contents or ProjectFileError, and the contents
-// survive their trip through the analysis process's reply unchanged.
-#include "audio/project_files/project_file_error.h"
+// A Reaper project read from any bytes keeps the property every contents reader keeps
+// (contents_reader_property.h).
 #include "audio/project_files/reaper_project.h"
-#include "fuzz_input.h"
-
-using namespace tracknook;
-using fuzz::require;
+#include "contents_reader_property.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  try {
-    const ProjectContents contents = reaper_contents_from_bytes(fuzz::bytes(data, size));
-    require(contents.plugins.size() <= MAX_CONTENTS_ENTRIES &&
-                contents.samples.size() <= MAX_CONTENTS_ENTRIES,
-            "the lists stay bounded");
-    require(decode_contents(encode_contents(contents)) == contents,
-            "the contents survive their byte form");
-  } catch (const ProjectFileError&) {
-  }
+  tracknook::fuzz::check_contents_reader(tracknook::reaper_contents_from_bytes, data, size);
   return 0;
 }
