@@ -37,11 +37,13 @@ class AnalysisControlsTest : public MainWindowTest {
     return window;
   }
 
+  // The worker's thread can end before the window has handled its queued finished signal, so
+  // wait for the window's own end of the batch as well.
   static void wait_for_analysis(TrackNookWindow& window) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
           return window.analyze_worker && window.analyze_worker->isFinished() &&
-                 window.analyze_button->isEnabled();
+                 window.analyze_button->isEnabled() && !window.analysis_progress;
         },
         15000));
   }
