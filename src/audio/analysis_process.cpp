@@ -1,6 +1,7 @@
 #include "audio/analysis_process.h"
 
 #include <QStringDecoder>
+#include <array>
 #include <thread>
 #include <utility>
 
@@ -17,8 +18,6 @@ constexpr char STATED_REPLY_TAG = 'V';
 constexpr char CONTENTS_REQUEST_TAG = 'C';
 constexpr char CONTENTS_REPLY_TAG = 'N';
 constexpr qsizetype LENGTH_SIZE = 4;
-
-const AnalysisResult FAILED_ANALYSIS{ANALYSIS_ERROR, ANALYSIS_ERROR};
 
 void append_length(QByteArray& out, std::uint32_t length) {
   for (int shift = 0; shift < 32; shift += 8)
@@ -80,23 +79,27 @@ std::optional<QByteArray> read_frame(const PipeEnd& pipe) {
   return payload;
 }
 
-// A reply payload: the tag, then two texts.
-QByteArray text_pair_frame(char tag, const QString& first, const QString& second) {
+// A reply payload: the tag, then its texts.
+QByteArray texts_frame(char tag, std::initializer_list<QString> texts) {
   QByteArray payload(1, tag);
-  append_text(payload, first);
-  append_text(payload, second);
+  for (const QString& text : texts)
+    append_text(payload, text);
   return frame(payload);
 }
 
-// The two texts of a reply payload with this tag and nothing after them; none otherwise.
-std::optional<std::pair<QString, QString>> take_text_pair(const QByteArray& payload, char tag) {
+// The N texts of a reply payload with this tag and nothing after them; none otherwise.
+template <std::size_t N>
+std::optional<std::array<QString, N>> take_texts(const QByteArray& payload, char tag) {
   if (payload.isEmpty() || payload.front() != tag) return std::nullopt;
   qsizetype pos = 1;
-  auto first = take_text(payload, pos);
-  if (!first) return std::nullopt;
-  auto second = take_text(payload, pos);
-  if (!second || pos != payload.size()) return std::nullopt;
-  return std::pair{*std::move(first), *std::move(second)};
+  std::array<QString, N> texts;
+  for (QString& text : texts) {
+    std::optional<QString> taken = take_text(payload, pos);
+    if (!taken) return std::nullopt;
+    text = *std::move(taken);
+  }
+  if (pos != payload.size()) return std::nullopt;
+  return texts;
 }
 
 // The path of a request payload with this tag; none for another tag.
@@ -120,7 +123,7 @@ QByteArray _encode_stop() {
 }
 
 QByteArray _encode_reply(const AnalysisResult& result) {
-  return text_pair_frame(REPLY_TAG, result.bpm, result.key);
+  return texts_frame(REPLY_TAG, {result.bpm, result.key, result.error});
 }
 
 QByteArray _encode_project_request(const QString& project_path) {
@@ -128,8 +131,8 @@ QByteArray _encode_project_request(const QString& project_path) {
 }
 
 QByteArray _encode_stated_reply(const StatedValues& values) {
-  return text_pair_frame(STATED_REPLY_TAG, values.bpm.value_or(QString()),
-                         values.key.value_or(QString()));
+  return texts_frame(STATED_REPLY_TAG,
+                     {values.bpm.value_or(QString()), values.key.value_or(QString())});
 }
 
 std::optional<QString> _decode_project_request(const QByteArray& payload) {
@@ -137,7 +140,7 @@ std::optional<QString> _decode_project_request(const QByteArray& payload) {
 }
 
 std::optional<StatedValues> _decode_stated_reply(const QByteArray& payload) {
-  auto texts = take_text_pair(payload, STATED_REPLY_TAG);
+  auto texts = take_texts<2>(payload, STATED_REPLY_TAG);
   if (!texts) return std::nullopt;
   auto& [bpm, key] = *texts;
   StatedValues values;
@@ -184,9 +187,10 @@ std::optional<QString> _decode_request(const QByteArray& payload) {
 }
 
 std::optional<AnalysisResult> _decode_reply(const QByteArray& payload) {
-  auto texts = take_text_pair(payload, REPLY_TAG);
+  auto texts = take_texts<3>(payload, REPLY_TAG);
   if (!texts) return std::nullopt;
-  return AnalysisResult{std::move(texts->first), std::move(texts->second)};
+  auto& [bpm, key, error] = *texts;
+  return AnalysisResult{std::move(bpm), std::move(key), std::move(error)};
 }
 
 FrameStatus _take_frame(QByteArray& buffer, QByteArray& payload) {
@@ -245,8 +249,12 @@ std::optional<AnalysisResult> IsolatedAudioAnalyzer::analyze(
   const std::optional<QByteArray> reply =
       _exchange(_encode_request(audio_path), audio_path, interrupted);
   if (!reply) return std::nullopt;
-  // A reply that is not a pair costs this file only; the process stays.
-  return _decode_reply(*reply).value_or(FAILED_ANALYSIS);
+  if (reply->isEmpty())
+    return AnalysisResult{ANALYSIS_ERROR, ANALYSIS_ERROR, std::exchange(_failure, QString())};
+  // A reply that cannot be read costs this file only; the process stays.
+  return _decode_reply(*reply).value_or(
+      AnalysisResult{ANALYSIS_ERROR, ANALYSIS_ERROR,
+                     QStringLiteral("the analysis process sent an unreadable reply")});
 }
 
 std::optional<StatedValues> IsolatedAudioAnalyzer::read_project_file(
@@ -290,7 +298,7 @@ bool IsolatedAudioAnalyzer::_send(const QByteArray& request) {
     _start();
   }
   if (!write_bytes(_command_pipe, request)) {
-    stop();
+    _fail(QStringLiteral("the analysis process could not take the file"));
     return false;
   }
   return true;
@@ -311,11 +319,7 @@ std::optional<QByteArray> IsolatedAudioAnalyzer::_await(const QString& path,
     if (wait == PipeWait::readable) {
       char chunk[64 * 1024];
       const std::ptrdiff_t count = _read_some(_result_pipe, chunk, sizeof chunk);
-      if (count <= 0) {
-        _report_unexpected_end(path);
-        stop();
-        return QByteArray();
-      }
+      if (count <= 0) return _fail(_report_unexpected_end(path));
       received.append(chunk, count);
       QByteArray payload;
       switch (_take_frame(received, payload)) {
@@ -323,44 +327,48 @@ std::optional<QByteArray> IsolatedAudioAnalyzer::_await(const QString& path,
           return payload;
         case FrameStatus::oversized:
           // No reply of ours is that long, and the stream cannot be followed past it.
-          stop();
-          return QByteArray();
+          return _fail(QStringLiteral("the analysis process sent an unreadable reply"));
         case FrameStatus::incomplete:
           break;
       }
     } else if (wait == PipeWait::failed) {
-      _report_unexpected_end(path);
-      stop();
-      return QByteArray();
+      return _fail(_report_unexpected_end(path));
     } else if (!_process->is_alive()) {
       print_status_line(QStringLiteral("[!] Audio analysis process crashed (exit code %1)")
                             .arg(_process->exit_code().value_or(0)));
-      stop();
-      return QByteArray();
+      return _fail(QStringLiteral("the analysis process ended unexpectedly"));
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       // A file the decoder never finishes (a FIFO, a stream that loops) would hold the batch for
       // ever. The process is ended at once, as a crash would have ended it.
-      print_status_line(QStringLiteral("[!] Audio analysis timed out after %1 s: %2")
-                            .arg(QString::number(_deadline.count() / 1000.0), path));
+      const QString seconds = QString::number(_deadline.count() / 1000.0);
+      print_status_line(
+          QStringLiteral("[!] Audio analysis timed out after %1 s: %2").arg(seconds, path));
       _process->kill_and_reap();
-      stop();
-      return QByteArray();
+      return _fail(QStringLiteral("the analysis took longer than %1 s").arg(seconds));
     }
     // A reply that is still arriving is read on at once; only an idle pipe is waited on.
     if (wait != PipeWait::readable) std::this_thread::sleep_for(POLL_PAUSE);
   }
 }
 
-void IsolatedAudioAnalyzer::_report_unexpected_end(const QString& path) {
+QString IsolatedAudioAnalyzer::_report_unexpected_end(const QString& path) {
   // The reply stream ends first and the process a moment later; without this line a process
   // that dies on every file of a kind would look like files without values.
-  if (!_process || !_process->wait_for(STOP_WAIT)) return;
+  const QString ended = QStringLiteral("the analysis process ended unexpectedly");
+  if (!_process || !_process->wait_for(STOP_WAIT)) return ended;
   const int status = _process->exit_code().value_or(0);
   const QString how = status < 0 ? QStringLiteral("signal %1").arg(-status)
                                  : QStringLiteral("exit code %1").arg(status);
   print_status_line(QStringLiteral("[!] Analysis process ended unexpectedly while reading %1: %2")
                         .arg(path, how));
+  return QStringLiteral("%1 (%2)").arg(ended, how);
+}
+
+QByteArray IsolatedAudioAnalyzer::_fail(const QString& reason) {
+  _failure = reason;
+  stop();
+  return QByteArray();
 }
 
 void IsolatedAudioAnalyzer::stop() {

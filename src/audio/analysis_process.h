@@ -69,8 +69,10 @@ class IsolatedAudioAnalyzer {
 
  private:
   // Prints one line saying how the process ended, when its reply stream broke off because it
-  // died while handling `path`.
-  void _report_unexpected_end(const QString& path);
+  // died while handling `path`; returns the same in a few words.
+  QString _report_unexpected_end(const QString& path);
+  // Remembers why the reply could not be had and stops the process; an empty payload.
+  QByteArray _fail(const QString& reason);
   void _start();
   // Sends one request and waits for its reply payload: none when interrupted, an empty payload
   // when the reply could not be had.
@@ -84,6 +86,7 @@ class IsolatedAudioAnalyzer {
 
   std::optional<ChildProcess> _process;
   bool _request_lost = false;  // the last contents request could not be written
+  QString _failure;            // why the last reply could not be had
   PipeEnd _command_pipe;
   PipeEnd _result_pipe;
   const QString _process_target;
@@ -92,10 +95,11 @@ class IsolatedAudioAnalyzer {
 
 // Message framing on the pipes: a 4-byte little-endian payload length, then the payload.
 // Request payloads: 'P' followed by the UTF-8 audio path, 'F' followed by the UTF-8 project path,
-// or the stop marker 'S' alone (no path payload can equal it). Reply payloads: 'R', then two
-// texts, each a 4-byte length and UTF-8 bytes; for a project, 'V' and two such texts, the stated
-// BPM and key, each empty when not stated. A contents request is 'C' and the UTF-8 project path;
-// its reply 'N' and the contents' byte form (project_contents.h), its lists cut to fit a frame.
+// or the stop marker 'S' alone (no path payload can equal it). Reply payloads: 'R', then three
+// texts (BPM, key, and why a value failed), each a 4-byte length and UTF-8 bytes; for a project,
+// 'V' and two such texts, the stated BPM and key, each empty when not stated. A contents request is
+// 'C' and the UTF-8 project path; its reply 'N' and the contents' byte form (project_contents.h),
+// its lists cut to fit a frame.
 inline constexpr std::uint32_t MAX_FRAME_SIZE = 1u << 20;
 
 QByteArray _encode_request(const QString& path);

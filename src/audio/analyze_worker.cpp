@@ -181,7 +181,8 @@ AnalyzeWorker::Outcome AnalyzeWorker::_analyse(IsolatedAudioAnalyzer& analyzer, 
   }
   const BatchValues values = choose_batch_values(audio, result, stated, row->bpm, row->key_sig);
   catalogue::AnalysisResultWrite write{
-      path, values.bpm, values.key, values.analyzed_audio, values.detected_bpm, basis};
+      path,  values.bpm,  values.key, values.analyzed_audio, values.detected_bpm,
+      basis, values.error};
   if (!audio) {
     // Without audio only what the project states is written; a value the user set during the
     // analysis stays.

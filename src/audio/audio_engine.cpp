@@ -67,7 +67,9 @@ AnalysisResult analyze(const QString& file_path) {
   // Silence has no pitch either.
   const bool pitched = std::any_of(sums.begin(), sums.end(), [](double sum) { return sum > 0; });
   const QString key = pitched ? estimate_key(sums) : ANALYSIS_ERROR;
-  if (named_bpm) return {*named_bpm, key};
+  const QString no_key =
+      pitched ? QString() : QStringLiteral("no pitched sound to read a key from");
+  if (named_bpm) return {*named_bpm, key, no_key};
 
   // A tempo is only ever a measured one: without a beat the tempo is "Err", never 0.
   const std::vector<float> onsets = onset_strength(signal, ANALYSIS_RATE);
@@ -78,12 +80,11 @@ AnalysisResult analyze(const QString& file_path) {
     if (bpm <= 0) no_beat = QStringLiteral("the tempo estimate found no pulse");
   }
   if (no_beat) {
-    print_failure_line("[!] Analyze Error: ",
-                       (QStringLiteral("no beat to measure: ") + *no_beat).toUtf8().constData(),
-                       file_path);
-    return {ANALYSIS_ERROR, key};
+    const QString reason = QStringLiteral("no beat to measure: ") + *no_beat;
+    print_failure_line("[!] Analyze Error: ", reason.toUtf8().constData(), file_path);
+    return {ANALYSIS_ERROR, key, reason};
   }
-  return {QString::number(bpm), key};
+  return {QString::number(bpm), key, no_key};
 }
 
 }  // namespace
@@ -94,10 +95,11 @@ AnalysisResult analyze_audio(const QString& file_path) {
     return analyze(file_path);
   } catch (const std::exception& error) {
     print_failure_line("[!] Analyze Error: ", error.what());
+    return {ANALYSIS_ERROR, ANALYSIS_ERROR, QString::fromUtf8(error.what())};
   } catch (...) {
     print_failure_line("[!] Analyze Error: ", "unknown error");
   }
-  return {ANALYSIS_ERROR, ANALYSIS_ERROR};
+  return {ANALYSIS_ERROR, ANALYSIS_ERROR, QStringLiteral("unknown error")};
 }
 
 double analysis_window_offset(double duration_seconds) {

@@ -3,20 +3,26 @@
 
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace tracknook {
 
 // (BPM text, key text); ("Err", "Err") when the analysis failed.
 struct AnalysisResult {
+  AnalysisResult() = default;
+  AnalysisResult(QString bpm_, QString key_, QString error_ = {})
+      : bpm(std::move(bpm_)), key(std::move(key_)), error(std::move(error_)) {}
+
   QString bpm;
   QString key;
+  QString error;  // why a value is "Err", in a few words; empty when both were measured
   bool operator==(const AnalysisResult&) const = default;
 };
 
 inline const QString ANALYSIS_ERROR = QStringLiteral("Err");
 
 // Estimates tempo and key of the audio file at file_path. Never throws: every failure gives
-// ("Err", "Err") and one "[!] Analyze Error: ..." line on standard output.
+// ("Err", "Err") with its reason and one "[!] Analyze Error: ..." line on standard output.
 AnalysisResult analyze_audio(const QString& file_path);
 
 // The analysis decodes at most this much of a file, mixed down to mono at this rate.

@@ -16,6 +16,7 @@ struct BatchValues {
   QString key;
   QString analyzed_audio;
   std::optional<QString> detected_bpm;  // none: leave the stored detected BPM as it is
+  QString error;                        // why the BPM or key is "Err"; empty when neither is
   bool operator==(const BatchValues&) const = default;
 };
 

@@ -229,6 +229,7 @@ const QHash<QString, QString> ZH_TRANSLATIONS = {
     {QStringLiteral("The last analysis of this project failed."),
      QStringLiteral("该工程上次分析失败。")},
     {QStringLiteral("Audio: {file}"), QStringLiteral("音频：{file}")},
+    {QStringLiteral("Why: {reason}"), QStringLiteral("原因：{reason}")},
     {QStringLiteral("{daw} (Beta): projects are listed; audio analysis uses only clearly "
                     "matched exports."),
      QStringLiteral("{daw}（Beta）：可列出工程；音频分析只使用明确匹配的导出文件。")},

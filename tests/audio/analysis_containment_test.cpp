@@ -54,7 +54,7 @@ TEST_F(SandboxTest, TheChildCanReadAndStartThreadsButNotConnectSpawnWriteOrSigna
 
 TEST_F(SandboxTest, RunningAProgramEndsTheChildAndTheNextFileGetsANewOne) {
   EXPECT_EQ(analyzer.analyze(QStringLiteral("/music/probe-exec"), never),
-            (AnalysisResult{"Err", "Err"}));
+            (AnalysisResult{"Err", "Err", "the analysis process ended unexpectedly (signal 31)"}));
   EXPECT_EQ(analyzer.analyze(QStringLiteral("/music/After.wav"), never),
             (AnalysisResult{"120", "After"}));
 }

@@ -1,6 +1,7 @@
 #include "audio/analysis_process.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -21,7 +22,11 @@
 namespace tracknook {
 namespace {
 
-const AnalysisResult FAILED{"Err", "Err"};
+// A file that failed: "Err" for both values, and why in words that contain `reason`.
+MATCHER_P(FailedBecause, reason, "") {
+  *result_listener << "error \"" << (arg ? arg->error.toStdString() : "none") << "\"";
+  return arg && arg->bpm == "Err" && arg->key == "Err" && arg->error.contains(reason);
+}
 const QString CHILD = QStringLiteral(FAKE_ANALYSIS_CHILD);
 
 bool never() {
@@ -65,7 +70,8 @@ TEST_F(IsolatedAnalyzerTest, TheChildHoldsOnlyStandardStreamsAndItsTwoPipeEnds) 
 
 struct DeathCase {
   const char* file;
-  const char* line;  // the one "[!]" line the death prints
+  const char* line;    // the one "[!]" line the death prints
+  const char* reason;  // what the project's "Err" is stored with
 };
 
 class ChildDeathTest : public IsolatedAnalyzerTest,
@@ -76,7 +82,8 @@ TEST_P(ChildDeathTest, CostsOneFileSaysSoOnceAndTheNextFileGetsANewChild) {
   const auto first_child = analyzer.process_id();
 
   testing::internal::CaptureStdout();
-  EXPECT_EQ(analyzer.analyze(QStringLiteral("/music/") + GetParam().file, never), FAILED);
+  EXPECT_THAT(analyzer.analyze(QStringLiteral("/music/") + GetParam().file, never),
+              FailedBecause(QString::fromUtf8(GetParam().reason)));
   const std::string output = testing::internal::GetCapturedStdout();
   EXPECT_EQ(output, std::string(GetParam().line) + "\n");
 
@@ -91,19 +98,26 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DeathCase{
             "segv.wav",
-            "[!] Analysis process ended unexpectedly while reading /music/segv.wav: signal 11"},
+            "[!] Analysis process ended unexpectedly while reading /music/segv.wav: signal 11",
+            "the analysis process ended unexpectedly (signal 11)"},
         DeathCase{
             "abort.wav",
-            "[!] Analysis process ended unexpectedly while reading /music/abort.wav: signal 6"},
+            "[!] Analysis process ended unexpectedly while reading /music/abort.wav: signal 6",
+            "the analysis process ended unexpectedly (signal 6)"},
         DeathCase{
             "exit.wav",
-            "[!] Analysis process ended unexpectedly while reading /music/exit.wav: exit code 3"},
-        DeathCase{"held-segv.wav", "[!] Audio analysis process crashed (exit code -11)"},
-        DeathCase{"held-abort.wav", "[!] Audio analysis process crashed (exit code -6)"},
-        DeathCase{"held-exit.wav", "[!] Audio analysis process crashed (exit code 3)"}));
+            "[!] Analysis process ended unexpectedly while reading /music/exit.wav: exit code 3",
+            "the analysis process ended unexpectedly (exit code 3)"},
+        DeathCase{"held-segv.wav", "[!] Audio analysis process crashed (exit code -11)",
+                  "the analysis process ended unexpectedly"},
+        DeathCase{"held-abort.wav", "[!] Audio analysis process crashed (exit code -6)",
+                  "the analysis process ended unexpectedly"},
+        DeathCase{"held-exit.wav", "[!] Audio analysis process crashed (exit code 3)",
+                  "the analysis process ended unexpectedly"}));
 
 TEST_F(IsolatedAnalyzerTest, AReplyThatIsNotAPairFailsTheFileAndKeepsTheChild) {
-  EXPECT_EQ(analyzer.analyze("/music/garbage.wav", never), FAILED);
+  EXPECT_THAT(analyzer.analyze("/music/garbage.wav", never),
+              FailedBecause(QStringLiteral("unreadable reply")));
   const auto child = analyzer.process_id();
   ASSERT_TRUE(child);
   EXPECT_EQ(::kill(static_cast<pid_t>(*child), 0), 0);
@@ -150,7 +164,8 @@ TEST_P(DeadlineTest, AFileWithoutAnswerEndsInErrAndTheNextFileGetsANewChild) {
 
   testing::internal::CaptureStdout();
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(analyzer.analyze(file, never), FAILED);
+  EXPECT_THAT(analyzer.analyze(file, never),
+              FailedBecause(QStringLiteral("the analysis took longer than 3 s")));
   const auto took = std::chrono::steady_clock::now() - start;
   const std::string output = testing::internal::GetCapturedStdout();
   EXPECT_GE(took, DEADLINE);
@@ -183,7 +198,7 @@ TEST_F(IsolatedAnalyzerTest, LimitsHoldBeforeTheFirstFileAndTheCpuBudgetIsPerReq
 
 TEST_F(IsolatedAnalyzerTest, AnAllocationWithoutBoundEndsInErrAtTheCap) {
   if (SANITIZER_BUILD) GTEST_SKIP() << "sanitizer builds run without the address-space cap";
-  EXPECT_EQ(analyzer.analyze("/music/alloc.wav", never), FAILED);
+  EXPECT_THAT(analyzer.analyze("/music/alloc.wav", never), FailedBecause(QString()));
   EXPECT_EQ(analyzer.analyze("/music/After.wav", never), (AnalysisResult{"120", "After"}));
 }
 
@@ -252,9 +267,9 @@ TEST(AnalysisProcessStart, RecognisesTheMarkerAndParsesThePipeEnds) {
 }
 
 TEST(AnalysisFraming, RepliesAndRequestsSurviveTheTrip) {
-  for (const AnalysisResult& result :
-       {AnalysisResult{"128", "A minor"}, AnalysisResult{"", ""}, AnalysisResult{"Err", "Err"},
-        AnalysisResult{"٩٠", "F♯ major"}}) {
+  for (const AnalysisResult& result : {AnalysisResult{"128", "A minor"}, AnalysisResult{"", ""},
+                                       AnalysisResult{"Err", "Err", "cannot decode: Invalid data"},
+                                       AnalysisResult{"٩٠", "F♯ major"}}) {
     QByteArray stream = _encode_reply(result) + _encode_stop();
     QByteArray payload;
     ASSERT_EQ(_take_frame(stream, payload), FrameStatus::complete);
@@ -396,7 +411,8 @@ TEST_F(IsolatedAnalyzerTest, ReadsContentsInTheChildAndABadProjectCostsThatProje
   ASSERT_TRUE(test::write_file(dir.filePath("Corrupt.als"), "\x1f\x8b not really gzip"));
   ASSERT_TRUE(test::write_file(dir.filePath("segv.rpp"), project));
   ASSERT_TRUE(test::write_file(dir.filePath("hang.rpp"), project));
-  IsolatedAudioAnalyzer quick(CHILD, std::chrono::milliseconds(500));
+  // Short enough for the hanging project, long enough for a child to start on a busy machine.
+  IsolatedAudioAnalyzer quick(CHILD, std::chrono::seconds(3));
 
   testing::internal::CaptureStdout();
   const auto read = quick.read_contents(good, never);

@@ -32,7 +32,7 @@ CREATE TABLE projects (path TEXT PRIMARY KEY, name TEXT, daw TEXT, tag TEXT, par
   bpm TEXT, key_sig TEXT, year TEXT, mtime REAL, favorite INTEGER NOT NULL DEFAULT 0,
   project_type TEXT NOT NULL DEFAULT '-', notes TEXT NOT NULL DEFAULT '',
   analyzed_audio TEXT NOT NULL DEFAULT '', detected_bpm TEXT NOT NULL DEFAULT '-',
-  analysis_basis TEXT NOT NULL DEFAULT '');
+  analysis_basis TEXT NOT NULL DEFAULT '', analysis_error TEXT NOT NULL DEFAULT '');
 CREATE TABLE analysis_history (id INTEGER PRIMARY KEY AUTOINCREMENT,
   project_path TEXT NOT NULL, bpm TEXT NOT NULL, key_sig TEXT NOT NULL,
   analyzed_audio TEXT NOT NULL, created_at REAL NOT NULL);

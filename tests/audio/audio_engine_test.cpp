@@ -164,7 +164,11 @@ TEST_F(AnalyzeAudioTest, UnreadableOrNearEmptyFileGivesTheErrorPairAndOneLine) {
   for (const auto& [file, reason] : files) {
     SCOPED_TRACE(file.toStdString());
     const auto [result, output] = analyze(file);
-    EXPECT_EQ(result, (AnalysisResult{ANALYSIS_ERROR, ANALYSIS_ERROR}));
+    EXPECT_EQ(result.bpm, ANALYSIS_ERROR);
+    EXPECT_EQ(result.key, ANALYSIS_ERROR);
+    // The same reason is kept with the result, for the cell that shows "Err".
+    EXPECT_TRUE(result.error.contains(QString::fromStdString(reason)))
+        << result.error.toStdString();
     const std::string first = "[*] Analyzing Audio: " + file.toStdString() + "\n";
     ASSERT_EQ(output.rfind(first, 0), 0u) << output;
     const std::string rest = output.substr(first.size());
@@ -172,6 +176,7 @@ TEST_F(AnalyzeAudioTest, UnreadableOrNearEmptyFileGivesTheErrorPairAndOneLine) {
     EXPECT_GT(rest.size(), std::string("[!] Analyze Error: \n").size());
     EXPECT_EQ(rest.find('\n'), rest.size() - 1) << output;
     EXPECT_NE(rest.find(reason), std::string::npos) << rest;
+    EXPECT_NE(rest.find(result.error.toStdString()), std::string::npos) << rest;
   }
 }
 

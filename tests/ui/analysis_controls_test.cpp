@@ -48,10 +48,11 @@ class AnalysisControlsTest : public MainWindowTest {
         15000));
   }
 
-  static QString cell(const TrackNookWindow& window, const QString& name, int column) {
+  static QString cell(const TrackNookWindow& window, const QString& name, int column,
+                      int role = Qt::DisplayRole) {
     for (int row = 0; row < window.table->rowCount(); ++row)
       if (window.table->item(row, W::COL_NAME)->text() == name)
-        return window.table->item(row, column)->text();
+        return window.table->item(row, column)->data(role).toString();
     return QStringLiteral("<no row>");
   }
 };
@@ -83,6 +84,10 @@ TEST_F(AnalysisControlsTest, ABatchTakesMissingAndFailedValuesAndCountsWhatItDid
   EXPECT_EQ(cell(*window, "Done.als", W::COL_BPM), "120");
   EXPECT_EQ(cell(*window, "No Audio.als", W::COL_BPM), "-");
   EXPECT_EQ(cell(*window, "abort.als", W::COL_BPM), "Err");
+  // The cell says why, from what the analysis stored.
+  EXPECT_TRUE(cell(*window, "abort.als", W::COL_BPM, Qt::ToolTipRole)
+                  .contains("Why: the analysis process ended unexpectedly (signal 6)"))
+      << cell(*window, "abort.als", W::COL_BPM, Qt::ToolTipRole).toStdString();
   ASSERT_EQ(boxes.seen.size(), 1);
   EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
   EXPECT_EQ(boxes.seen[0].title, "Analysis Complete");

@@ -25,12 +25,16 @@ QStringList analysis_candidates(const QString& db_path) {
 std::optional<AnalysisTarget> analysis_target(const QString& db_path, const QString& path) {
   return open_db(db_path, [&](Connection& conn) -> std::optional<AnalysisTarget> {
     SQLite::Statement select = conn.prepare(
-        "SELECT daw, bpm, key_sig, analyzed_audio, analysis_basis FROM projects WHERE path = ?");
+        "SELECT daw, bpm, key_sig, analyzed_audio, analysis_basis, analysis_error FROM projects "
+        "WHERE path = ?");
     Connection::bind_all(select, path);
     if (!select.executeStep()) return std::nullopt;
-    return AnalysisTarget{column_text(select, 0), or_placeholder(column_text(select, 1)),
-                          or_placeholder(column_text(select, 2)), column_text(select, 3),
-                          column_text(select, 4)};
+    return AnalysisTarget{column_text(select, 0),
+                          or_placeholder(column_text(select, 1)),
+                          or_placeholder(column_text(select, 2)),
+                          column_text(select, 3),
+                          column_text(select, 4),
+                          column_text(select, 5)};
   });
 }
 
@@ -54,17 +58,18 @@ bool write_analysis_result(const QString& db_path, const AnalysisResultWrite& re
           "INSERT INTO analysis_history (project_path, bpm, key_sig, analyzed_audio, created_at) "
           "VALUES (?, ?, ?, ?, strftime('%s', 'now'))",
           result.path, old_bpm, old_key, old_audio);
+    const QString& error = result.analysis_error;
     if (result.detected_bpm)
       conn.exec(
           "UPDATE projects SET bpm = ?, key_sig = ?, analyzed_audio = ?, detected_bpm = ?, "
-          "analysis_basis = ? WHERE path = ?",
-          bpm, key, result.analyzed_audio, *result.detected_bpm, result.analysis_basis,
+          "analysis_basis = ?, analysis_error = ? WHERE path = ?",
+          bpm, key, result.analyzed_audio, *result.detected_bpm, result.analysis_basis, error,
           result.path);
     else
       conn.exec(
-          "UPDATE projects SET bpm = ?, key_sig = ?, analyzed_audio = ?, analysis_basis = ? "
-          "WHERE path = ?",
-          bpm, key, result.analyzed_audio, result.analysis_basis, result.path);
+          "UPDATE projects SET bpm = ?, key_sig = ?, analyzed_audio = ?, analysis_basis = ?, "
+          "analysis_error = ? WHERE path = ?",
+          bpm, key, result.analyzed_audio, result.analysis_basis, error, result.path);
     return true;
   });
 }

@@ -19,6 +19,7 @@ struct AnalysisTarget {
   QString key_sig;         // "-" when null or empty
   QString analyzed_audio;  // "" when none
   QString analysis_basis;  // what the last analysis was made from; "" when unknown
+  QString analysis_error;  // why the last analysis gave "Err"; "" when it did not or unknown
 };
 // None when the project is not listed.
 std::optional<AnalysisTarget> analysis_target(const QString& db_path, const QString& path);
@@ -31,6 +32,7 @@ struct AnalysisResultWrite {
   QString analyzed_audio;
   std::optional<QString> detected_bpm;
   QString analysis_basis;
+  QString analysis_error;  // why a value is "Err"; empty when none is
 };
 
 // Writes one project's result in one short transaction, begun here: when the BPM, key or analysed

@@ -55,6 +55,8 @@ inline constexpr AddedColumn ADDED_COLUMNS[] = {
     {"projects", "analysis_basis", "TEXT", "''"},
     {"departed_projects", "mtime", "REAL", "-1"},
     {"departed_projects", "file_size", "INTEGER", "-1"},
+    // Why the last analysis gave "Err", in a few words, for the cell's tooltip.
+    {"projects", "analysis_error", "TEXT", "''"},
 };
 
 // Created after the upgrade steps have added missing columns: a catalogue of a version without

@@ -57,7 +57,8 @@ const char* quick_filter_column(QuickFilter quick) {
 std::string listing_sql(const ProjectFilter& filter, std::vector<QString>& parameters) {
   std::string sql =
       "SELECT favorite, daw, name, parent, bpm, key_sig, year, tag, project_type, "
-      "datetime(mtime, 'unixepoch', 'localtime'), path, analyzed_audio, notes FROM projects";
+      "datetime(mtime, 'unixepoch', 'localtime'), path, analyzed_audio, notes, "
+      "analysis_error FROM projects";
   std::vector<std::string> conditions;
   if (const char* column = quick_filter_column(filter.quick)) {
     conditions.push_back(std::string(column) + " = ?");
@@ -118,6 +119,7 @@ void read_project_rows(const QString& db_path, const ProjectFilter& filter,
       row.path = column_text(query, 10);
       row.analyzed_audio = column_text(query, 11);
       row.notes = column_text(query, 12);
+      row.analysis_error = column_text(query, 13);
       if (!search.is_empty()) {
         searched = {row.name, row.parent, row.daw,          row.bpm,  row.key_sig,
                     row.year, row.tag,    row.project_type, row.notes};

@@ -25,6 +25,7 @@ struct ProjectRow {
   QString path;
   QString analyzed_audio;
   QString notes;
+  QString analysis_error;  // why the last analysis gave "Err"; empty otherwise
 };
 
 // The column the quick selector filters.

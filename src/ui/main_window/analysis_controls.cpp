@@ -148,8 +148,8 @@ void TrackNookWindow::_on_project_written(const QString& path) {
     const QString audio_name = QFileInfo(values->analyzed_audio).fileName();
     bpm->setText(values->bpm);
     key->setText(values->key_sig);
-    bpm->setToolTip(audio_name);
-    key->setToolTip(audio_name);
+    for (QTableWidgetItem* cell : {bpm, key})
+      cell->setToolTip(value_tooltip(cell->text(), audio_name, values->analysis_error));
   } catch (const std::exception& error) {
     print_status_line(QStringLiteral("[!] Cell Update Error: ") + QString::fromUtf8(error.what()));
   }

@@ -75,7 +75,7 @@ class RowFiller {
     const QString& analyzed_audio = project.analyzed_audio;
     const QString audio_name = analyzed_audio.isEmpty() ? QString() : base_name(analyzed_audio);
     for (QTableWidgetItem* cell : {bpm, key})
-      cell->setToolTip(value_tooltip(cell->text(), audio_name));
+      cell->setToolTip(window_.value_tooltip(cell->text(), audio_name, project.analysis_error));
     table->setItem(row, W::COL_BPM, bpm);
     table->setItem(row, W::COL_KEY, key);
     table->setItem(row, W::COL_YEAR, make_item(project.year, path, false, SortKind::number));
@@ -116,21 +116,6 @@ class RowFiller {
       found = daw_tooltips_.insert(key, tip);
     }
     return *found;
-  }
-  // A placeholder explains itself; a value names the audio it was read from.
-  QString value_tooltip(const QString& value, const QString& audio_name) {
-    if (value == u"-")
-      return window_.tr_(
-          QStringLiteral("Not analysed yet, or no exported audio was found beside "
-                         "the project. Click Analyze Audio, or type a value."));
-    if (value == u"Err") {
-      const QString failed =
-          window_.tr_(QStringLiteral("The last analysis of this project failed."));
-      if (audio_name.isEmpty()) return failed;
-      return failed + u'\n' +
-             window_.tr_(QStringLiteral("Audio: {file}"), {{QStringLiteral("file"), audio_name}});
-    }
-    return audio_name;
   }
   QString label_text(const QString& label) {
     auto found = label_texts_.constFind(label);
@@ -284,6 +269,23 @@ void TrackNookWindow::_position_empty_state() {
   const QSize viewport = table->viewport()->size();
   empty_state_widget->move(std::max(0, (viewport.width() - 340) / 2),
                            std::max(0, (viewport.height() - 108) / 2));
+}
+
+// A placeholder explains itself; "Err" says why; a value names the audio it was read from.
+QString TrackNookWindow::value_tooltip(const QString& value, const QString& audio_name,
+                                       const QString& error) const {
+  if (value == u"-")
+    return tr_(
+        QStringLiteral("Not analysed yet, or no exported audio was found beside "
+                       "the project. Click Analyze Audio, or type a value."));
+  if (value != u"Err") return audio_name;
+  QString tip = tr_(QStringLiteral("The last analysis of this project failed."));
+  // The reason is the analysis's own words (a decoder's message, a signal), kept as they are.
+  if (!error.isEmpty())
+    tip += u'\n' + tr_(QStringLiteral("Why: {reason}"), {{QStringLiteral("reason"), error}});
+  if (!audio_name.isEmpty())
+    tip += u'\n' + tr_(QStringLiteral("Audio: {file}"), {{QStringLiteral("file"), audio_name}});
+  return tip;
 }
 
 }  // namespace tracknook

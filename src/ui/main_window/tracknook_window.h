@@ -82,6 +82,10 @@ class TrackNookWindow : public QMainWindow {
   QString tr_(const QString& text, const QVariantMap& values = {}) const;
   // A callable that translates for the window's language at the moment of each call.
   TranslateFn translator() const;
+  // The tooltip of a BPM or key cell: what a placeholder means, why a value failed (`error`, as
+  // the analysis stored it), or the audio a value was read from.
+  QString value_tooltip(const QString& value, const QString& audio_name,
+                        const QString& error) const;
 
   // Frame (tracknook_window.cpp).
   // "zh" when the system's locale is Chinese, otherwise "en": the language before the user picks.
