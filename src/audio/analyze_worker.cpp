@@ -128,11 +128,14 @@ void AnalyzeWorker::_run_lane(Batch& batch) {
       const int index = batch.next++;
       if (index >= total) break;
       const QString& path = target_paths[index];
-      const Outcome outcome = _analyse(analyzer, path, batch);
+      std::optional<catalogue::StoredAnalysis> written;
+      const Outcome outcome = _analyse(analyzer, path, batch, written);
       if (outcome == Outcome::interrupted) break;
       if (outcome == Outcome::skipped) ++batch.skipped;
       Q_EMIT progress_update(++batch.done, total);
-      if (outcome == Outcome::written) Q_EMIT project_written(path);
+      // The values travel with the signal: the window shows them without opening the catalogue,
+      // which a write in another lane may hold for the length of its commit.
+      if (written) Q_EMIT project_written(path, *written);
     }
     analyzer.stop();
   } catch (const std::exception& error) {
@@ -143,7 +146,8 @@ void AnalyzeWorker::_run_lane(Batch& batch) {
 }
 
 AnalyzeWorker::Outcome AnalyzeWorker::_analyse(IsolatedAudioAnalyzer& analyzer, const QString& path,
-                                               Batch& batch) {
+                                               Batch& batch,
+                                               std::optional<catalogue::StoredAnalysis>& written) {
   // No connection stays open while a project is analysed: each project is read, and its result
   // written, in its own short scope, so the window's edits never wait behind the batch.
   const auto interrupted = [this, &batch] { return batch.ended || isInterruptionRequested(); };
@@ -190,9 +194,9 @@ AnalyzeWorker::Outcome AnalyzeWorker::_analyse(IsolatedAudioAnalyzer& analyzer, 
     write.key_sig = stated.key;
   }
   try {
-    const bool listed = catalogue::write_analysis_result(db_path, write);
+    written = catalogue::write_analysis_result(db_path, write);
     batch.failed_writes_in_row = 0;
-    return listed ? Outcome::written : Outcome::unchanged;
+    return written ? Outcome::written : Outcome::unchanged;
   } catch (const SQLite::Exception& error) {
     if (is_catalogue_unusable(error) || ++batch.failed_writes_in_row >= MAX_FAILED_WRITES_IN_A_ROW)
       throw;

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "audio/audio_source.h"
+#include "core/database/analysis_results.h"
 
 namespace tracknook {
 
@@ -53,8 +54,8 @@ class AnalyzeWorker : public QThread {
   void failed_analysis(const QString& error);
   // `done` of `total` projects are finished, whichever process took them.
   void progress_update(int done, int total);
-  // A finished project's new values are in the catalogue.
-  void project_written(const QString& path);
+  // A finished project's new values are in the catalogue; `values` are those stored.
+  void project_written(const QString& path, const tracknook::catalogue::StoredAnalysis& values);
 
  protected:
   void run() override;
@@ -65,7 +66,9 @@ class AnalyzeWorker : public QThread {
   // One process's share of the batch: takes the next project until none is left or the batch
   // stops.
   void _run_lane(Batch& batch);
-  Outcome _analyse(IsolatedAudioAnalyzer& analyzer, const QString& path, Batch& batch);
+  // Analyses one project; `written` receives the values stored when the outcome is `written`.
+  Outcome _analyse(IsolatedAudioAnalyzer& analyzer, const QString& path, Batch& batch,
+                   std::optional<catalogue::StoredAnalysis>& written);
 
   const QString _analysis_program;
   const AudioFinder _find_audio;

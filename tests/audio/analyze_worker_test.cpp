@@ -145,7 +145,7 @@ class AnalyzeWorkerTest : public testing::Test {
         Qt::DirectConnection);
     QObject::connect(
         &worker, &AnalyzeWorker::project_written, &worker,
-        [&](const QString& path) {
+        [&](const QString& path, const catalogue::StoredAnalysis&) {
           std::lock_guard lock(events_mutex);
           written.push_back(path);
         },

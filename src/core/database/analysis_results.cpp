@@ -38,14 +38,15 @@ std::optional<AnalysisTarget> analysis_target(const QString& db_path, const QStr
   });
 }
 
-bool write_analysis_result(const QString& db_path, const AnalysisResultWrite& result) {
-  return open_db(db_path, [&](Connection& conn) {
+std::optional<StoredAnalysis> write_analysis_result(const QString& db_path,
+                                                    const AnalysisResultWrite& result) {
+  return open_db(db_path, [&](Connection& conn) -> std::optional<StoredAnalysis> {
     // The write lock is taken first, so the values compared are the ones overwritten.
     conn.database().exec("BEGIN IMMEDIATE");
     SQLite::Statement select =
         conn.prepare("SELECT bpm, key_sig, analyzed_audio FROM projects WHERE path = ?");
     Connection::bind_all(select, result.path);
-    if (!select.executeStep()) return false;
+    if (!select.executeStep()) return std::nullopt;
     const QString old_bpm = or_placeholder(column_text(select, 0));
     const QString old_key = or_placeholder(column_text(select, 1));
     const QString old_audio = column_text(select, 2);
@@ -70,7 +71,7 @@ bool write_analysis_result(const QString& db_path, const AnalysisResultWrite& re
           "UPDATE projects SET bpm = ?, key_sig = ?, analyzed_audio = ?, analysis_basis = ?, "
           "analysis_error = ? WHERE path = ?",
           bpm, key, result.analyzed_audio, result.analysis_basis, error, result.path);
-    return true;
+    return StoredAnalysis{bpm, key, result.analyzed_audio, error};
   });
 }
 

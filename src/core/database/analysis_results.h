@@ -35,10 +35,20 @@ struct AnalysisResultWrite {
   QString analysis_error;  // why a value is "Err"; empty when none is
 };
 
+// A project's values as a write left them, for showing without reading the catalogue again.
+struct StoredAnalysis {
+  QString bpm;
+  QString key_sig;
+  QString analyzed_audio;
+  QString analysis_error;
+  bool operator==(const StoredAnalysis&) const = default;
+};
+
 // Writes one project's result in one short transaction, begun here: when the BPM, key or analysed
 // audio change, the values stored just before (which may be a user's edit made during the
-// analysis) go to the project's history first. Returns false when the project is no longer
-// listed. Throws on a database error; nothing of this project is then written.
-bool write_analysis_result(const QString& db_path, const AnalysisResultWrite& result);
+// analysis) go to the project's history first. Returns the values stored, none when the project
+// is no longer listed. Throws on a database error; nothing of this project is then written.
+std::optional<StoredAnalysis> write_analysis_result(const QString& db_path,
+                                                    const AnalysisResultWrite& result);
 
 }  // namespace tracknook::catalogue

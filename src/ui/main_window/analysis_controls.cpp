@@ -130,7 +130,8 @@ void TrackNookWindow::_set_analyze_button_text(const QString& text) {
   analyze_button->setToolTip(QString());
 }
 
-void TrackNookWindow::_on_project_written(const QString& path) {
+void TrackNookWindow::_on_project_written(const QString& path,
+                                          const catalogue::StoredAnalysis& values) {
   QTableWidgetItem* bpm = nullptr;
   QTableWidgetItem* key = nullptr;
   for (int row = 0, rows = table->rowCount(); row < rows && !bpm; ++row) {
@@ -141,18 +142,11 @@ void TrackNookWindow::_on_project_written(const QString& path) {
     }
   }
   if (!bpm || !key) return;  // filtered out: the refresh at the batch's end shows it
-  try {
-    const std::optional<catalogue::AnalysisTarget> values =
-        catalogue::analysis_target(get_db_path(config), path);
-    if (!values) return;
-    const QString audio_name = QFileInfo(values->analyzed_audio).fileName();
-    bpm->setText(values->bpm);
-    key->setText(values->key_sig);
-    for (QTableWidgetItem* cell : {bpm, key})
-      cell->setToolTip(value_tooltip(cell->text(), audio_name, values->analysis_error));
-  } catch (const std::exception& error) {
-    print_status_line(QStringLiteral("[!] Cell Update Error: ") + QString::fromUtf8(error.what()));
-  }
+  const QString audio_name = QFileInfo(values.analyzed_audio).fileName();
+  bpm->setText(values.bpm);
+  key->setText(values.key_sig);
+  for (QTableWidgetItem* cell : {bpm, key})
+    cell->setToolTip(value_tooltip(cell->text(), audio_name, values.analysis_error));
 }
 
 void TrackNookWindow::_on_analysis_failed(const QString& error) {

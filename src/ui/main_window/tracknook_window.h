@@ -199,7 +199,7 @@ class TrackNookWindow : public QMainWindow {
   void _on_analysis_failed(const QString& error);
   // Shows a project's new analysis values in its row, where it has one, without refilling the
   // table; the sort moves the row when the sorted column changed.
-  void _on_project_written(const QString& path);
+  void _on_project_written(const QString& path, const catalogue::StoredAnalysis& values);
   // The end notice of a batch (analysis_feedback.cpp); false when it was not shown because it
   // would repeat the last one word for word.
   bool _show_analysis_notice(int skipped);
