@@ -167,6 +167,22 @@ TEST_F(ContentsReadingTest, ClosingDuringAReadStopsItAndClosesTheWindow) {
   EXPECT_EQ(contents_rows(), 1);
 }
 
+// Work the user did not ask for reports its failure in one line, never in a box.
+TEST_F(ContentsReadingTest, AMissingAnalysisProgramIsOneStatusLineAndNoBox) {
+  add_root({"One", "Two", "Three"});
+  MessageBoxWatcher boxes;
+  auto window = std::make_unique<TrackNookWindow>(TRACKNOOK_CONFIG);
+  window->analysis_program = home.file("missing/analysis-child");
+  testing::internal::CaptureStdout();
+  wait_for_sync(*window);
+  wait_for_read(*window);
+  const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
+  EXPECT_EQ(printed.count("[!] Project Contents Error: "), 1) << printed.toStdString();
+  EXPECT_TRUE(boxes.seen.isEmpty());
+  EXPECT_EQ(contents_rows(), 0);
+  EXPECT_TRUE(window->isEnabled());
+}
+
 // Two processes in all: a batch started while the read holds both gets them after the projects
 // the read is on, and the read goes on afterwards. The exports are real audio, so that the batch
 // lasts long enough to overlap the read.
