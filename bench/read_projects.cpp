@@ -6,6 +6,8 @@
 // count (default: as many as the window uses), each from an empty record of contents, then the
 // warm run (files read: 0 when nothing changed) and the analysis process's peak memory reading
 // one set of 50 MB of XML.
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -171,6 +173,18 @@ bool generate(const QString& folder, int count, qint64& als_xml_bytes) {
 // The peak resident memory of a running process (Linux's VmHWM), in KB; 0 when unknown. A child's
 // own figure: the rusage of children counts the parent's pages that a child held between its fork
 // and its exec.
+// User and system time of this process and of its reaped children, in seconds.
+double cpu_seconds() {
+  double total = 0;
+  for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    for (const timeval& time : {usage.ru_utime, usage.ru_stime})
+      total += static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
+  }
+  return total;
+}
+
 qint64 peak_memory_kb(std::int64_t pid) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
   if (!status.open(QIODevice::ReadOnly)) return 0;
@@ -268,13 +282,20 @@ int run(const QStringList& args) {
 
   const auto read = [&](const char* pass, int processes) {
     ContentsWorker worker(catalogue, {}, ANALYSIS_DEADLINE, processes);
+    // On a shared machine the CPU time says more than the wall time: this process's threads and
+    // the analysis processes, which have all been reaped when the run ends.
+    const double cpu_before = cpu_seconds();
     timer.start();
     worker.start();
     worker.wait();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("%s, %d process%s: %d files read in %.2f s (%.1f projects/s)\n", pass, processes,
-                processes == 1 ? "" : "es", worker.files_read(), seconds,
-                seconds > 0 ? worker.files_read() / seconds : 0.0);
+    const double cpu = cpu_seconds() - cpu_before;
+    std::printf(
+        "%s, %d process%s: %d files read in %.2f s (%.1f projects/s), CPU %.2f s (%.2f ms per "
+        "project)\n",
+        pass, processes, processes == 1 ? "" : "es", worker.files_read(), seconds,
+        seconds > 0 ? worker.files_read() / seconds : 0.0, cpu,
+        worker.files_read() > 0 ? cpu * 1000 / worker.files_read() : 0.0);
     std::fflush(stdout);
   };
   for (const int processes : process_counts) {

@@ -180,43 +180,51 @@ void ContentsWorker::_write(Run& run, const QString& path, const ContentsFileSta
 
 void ContentsWorker::_run_lane(Run& run) {
   const auto stopped = [this, &run] { return run.ended || isInterruptionRequested(); };
+  // A batch the user started waits for no project of this background work: the read under way
+  // is dropped (and done again once the batch has its slots).
+  const auto yield = [&] { return stopped() || _budget->batch_waiting(); };
   const int count = static_cast<int>(run.readable.size());
   try {
     // The slot outlives the analyser, so it covers the process until the process has ended.
     AnalysisProcessSlot slot(*_budget);
     IsolatedAudioAnalyzer analyzer(_analysis_program, _deadline);
-    // The project whose request is with the process. The next request goes out before the last
-    // project is written, so that the process reads while the catalogue is written.
+    // The project this lane is on, and whether its request is with the process. The next
+    // request goes out before the last project is written, so that the process reads while the
+    // catalogue is written.
     int pending = -1;
-    const auto send_next = [&] {
-      const int index = run.next++;
-      if (index >= count) return;
-      analyzer.send_contents_request(run.readable[index].path);
-      pending = index;
+    bool sent = false;
+    const auto give_way = [&] {
+      analyzer.stop();
+      slot.give_back();
+      sent = false;
     };
     for (;;) {
       if (stopped()) break;
-      if (pending < 0) {
-        if (!slot.take(AnalysisProcessBudget::Claim::background, stopped)) break;
-        send_next();
-        if (pending < 0) break;
-      }
+      if (!slot.take(AnalysisProcessBudget::Claim::background, stopped)) break;
+      if (pending < 0 && (pending = run.next++) >= count) break;
       const Run::Changed& project = run.readable[pending];
-      const std::optional<ProjectContents> contents = analyzer.take_contents(project.path, stopped);
-      if (!contents) break;
-      pending = -1;
+      if (!sent) analyzer.send_contents_request(project.path);
+      sent = true;
+      const std::optional<ProjectContents> contents = analyzer.take_contents(project.path, yield);
+      if (!contents) {
+        if (stopped()) break;
+        give_way();
+        continue;
+      }
       ++_files_read;
       if (contents->status == ContentsStatus::failed) ++run.failed;
+      pending = -1;
+      sent = false;
       if (_budget->batch_waiting()) {
-        // A batch the user started takes this process's slot; reading goes on once it has ended.
-        analyzer.stop();
-        slot.give_back();
-      } else if (!stopped()) {
-        send_next();
+        give_way();
+      } else if (!stopped() && (pending = run.next++) < count) {
+        analyzer.send_contents_request(run.readable[pending].path);
+        sent = true;
       }
       // A stopped run writes no more: a sync that asked for the stop may hold the catalogue.
       if (stopped()) break;
       _write(run, project.path, project.stamp, *contents);
+      if (pending >= count) break;
     }
     analyzer.stop();
   } catch (const std::exception& error) {

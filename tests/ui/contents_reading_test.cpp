@@ -183,6 +183,28 @@ TEST_F(ContentsReadingTest, AMissingAnalysisProgramIsOneStatusLineAndNoBox) {
   EXPECT_TRUE(window->isEnabled());
 }
 
+// One process in all, and the read waits on a project that never answers: a batch takes the
+// process at once instead of waiting for the read's deadline, and the read goes on after it.
+TEST_F(ContentsReadingTest, ABatchDoesNotWaitForAProjectTheReadIsOn) {
+  add_root({"hang"});
+  const QString beat = home.file("music/Beat/Beat.als");
+  write_file(beat);
+  write_file(home.file("music/Beat/Beat.wav"));
+  add_project({.name = "Beat.als", .path = beat});
+  MessageBoxWatcher boxes;  // the batch's end notice
+  auto window = open_reading_window(1);
+  // Beat.als is read first; the request for "hang" went out before it was written.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->contents_progress.has_value(); }, 10000));
+  ASSERT_TRUE(window->contents_worker->isRunning());
+  window->start_analyze_all();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return window->analyze_worker->isFinished() && window->analyze_button->isEnabled(); },
+      10000));
+  EXPECT_TRUE(column(*window, W::COL_BPM).contains("120"));
+  EXPECT_TRUE(window->contents_worker->isRunning()) << "back on the project it gave up";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return child_processes() == 1; }, 10000));
+}
+
 // Two processes in all: a batch started while the read holds both gets them after the projects
 // the read is on, and the read goes on afterwards. The exports are real audio, so that the batch
 // lasts long enough to overlap the read.
