@@ -1,9 +1,13 @@
-// tracknook-bench read-projects FOLDER [--generate COUNT]: how fast the contents of the projects
-// under FOLDER are read into a catalogue through the analysis process, as the background reader
-// does after a sync. With --generate, FOLDER (new or empty) is first filled with COUNT projects:
-// Ableton sets of several megabytes of XML made by repeating tracks, and FL Studio, Reaper,
-// Logic, Cubase and Bitwig projects. Prints the cold run (projects/s), the warm run (files read:
-// 0 when nothing changed) and the analysis process's peak memory reading one set of 50 MB of XML.
+// tracknook-bench read-projects FOLDER [--generate COUNT] [--processes N[,N...]]: how fast the
+// contents of the projects under FOLDER are read into a catalogue through analysis processes, as
+// the background reader does after a sync. With --generate, FOLDER (new or empty) is first filled
+// with COUNT projects: Ableton sets of several megabytes of XML made by repeating tracks, and FL
+// Studio, Reaper, Logic, Cubase and Bitwig projects. Prints one cold run (projects/s) per process
+// count (default: as many as the window uses), each from an empty record of contents, then the
+// warm run (files read: 0 when nothing changed) and the analysis process's peak memory reading
+// one set of 50 MB of XML.
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,8 +16,10 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "audio/analysis_process.h"
+#include "audio/analysis_process_budget.h"
 #include "audio/contents_worker.h"
 #include "audio/project_file_fixtures.h"
 #include "bench_command.h"
@@ -167,6 +173,18 @@ bool generate(const QString& folder, int count, qint64& als_xml_bytes) {
 // The peak resident memory of a running process (Linux's VmHWM), in KB; 0 when unknown. A child's
 // own figure: the rusage of children counts the parent's pages that a child held between its fork
 // and its exec.
+// User and system time of this process and of its reaped children, in seconds.
+double cpu_seconds() {
+  double total = 0;
+  for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    for (const timeval& time : {usage.ru_utime, usage.ru_stime})
+      total += static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
+  }
+  return total;
+}
+
 qint64 peak_memory_kb(std::int64_t pid) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
   if (!status.open(QIODevice::ReadOnly)) return 0;
@@ -176,28 +194,50 @@ qint64 peak_memory_kb(std::int64_t pid) {
 }
 
 int run(const QStringList& args) {
-  if (args.isEmpty() || (args.size() != 1 && args.size() != 3) ||
-      (args.size() == 3 && args[1] != QLatin1String("--generate"))) {
-    std::fputs("usage: tracknook-bench read-projects FOLDER [--generate COUNT]\n", stderr);
+  const char* usage =
+      "usage: tracknook-bench read-projects FOLDER [--generate COUNT] [--processes N[,N...]]\n";
+  if (args.isEmpty() || args[0].startsWith(u'-')) {
+    std::fputs(usage, stderr);
     return 2;
   }
+  std::optional<int> generate_count;
+  QList<int> process_counts;
+  for (qsizetype i = 1; i < args.size(); i += 2) {
+    bool ok = i + 1 < args.size();
+    if (ok && args[i] == QLatin1String("--generate")) {
+      generate_count = args[i + 1].toInt(&ok);
+    } else if (ok && args[i] == QLatin1String("--processes")) {
+      for (const QString& count : args[i + 1].split(u',')) {
+        process_counts << count.toInt(&ok);
+        if (!ok || process_counts.back() < 1) ok = false;
+        if (!ok) break;
+      }
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      std::fputs(usage, stderr);
+      return 2;
+    }
+  }
+  if (process_counts.isEmpty()) process_counts << analysis_process_count();
   static int argc = 1;
   static char name[] = "tracknook-bench";
   static char* argv[] = {name, nullptr};
   std::unique_ptr<QCoreApplication> app;
   if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
   const QString folder = QDir::cleanPath(QDir(args[0]).absolutePath());
-  if (args.size() == 3) {
+  if (generate_count) {
     if (QDir(folder).exists() && !QDir(folder).isEmpty()) {
       std::fprintf(stderr, "%s is not empty: nothing generated\n", qPrintable(folder));
       return 2;
     }
     qint64 als_bytes = 0;
-    if (!generate(folder, args[2].toInt(), als_bytes)) {
+    if (!generate(folder, *generate_count, als_bytes)) {
       std::fputs("cannot write the projects\n", stderr);
       return 1;
     }
-    std::printf("generated %d projects; each set holds %.1f MB of XML\n", args[2].toInt(),
+    std::printf("generated %d projects; each set holds %.1f MB of XML\n", *generate_count,
                 als_bytes / 1e6);
   }
 
@@ -240,19 +280,37 @@ int run(const QStringList& args) {
   sync.start();
   sync.wait();
 
-  for (const char* pass : {"cold", "warm"}) {
-    ContentsWorker worker(catalogue);
+  const auto read = [&](const char* pass, int processes) {
+    ContentsWorker worker(catalogue, {}, ANALYSIS_DEADLINE, processes);
+    // On a shared machine the CPU time says more than the wall time: this process's threads and
+    // the analysis processes, which have all been reaped when the run ends.
+    const double cpu_before = cpu_seconds();
     timer.start();
     worker.start();
     worker.wait();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("%s: %d files read in %.2f s (%.1f projects/s)\n", pass, worker.files_read(),
-                seconds, seconds > 0 ? worker.files_read() / seconds : 0.0);
+    const double cpu = cpu_seconds() - cpu_before;
+    std::printf(
+        "%s, %d process%s: %d files read in %.2f s (%.1f projects/s), CPU %.2f s (%.2f ms per "
+        "project)\n",
+        pass, processes, processes == 1 ? "" : "es", worker.files_read(), seconds,
+        seconds > 0 ? worker.files_read() / seconds : 0.0, cpu,
+        worker.files_read() > 0 ? cpu * 1000 / worker.files_read() : 0.0);
+    std::fflush(stdout);
+  };
+  for (const int processes : process_counts) {
+    open_db(catalogue, [](Connection& c) {
+      for (const char* table : {"project_contents", "project_plugins", "project_samples"})
+        c.exec(std::string("DELETE FROM ") + table);
+    });
+    read("cold", processes);
   }
+  read("warm", process_counts.back());
   return 0;
 }
 
-const BenchRegistration registration("read-projects", "FOLDER [--generate COUNT]", run);
+const BenchRegistration registration("read-projects",
+                                     "FOLDER [--generate COUNT] [--processes N[,N...]]", run);
 
 }  // namespace
 }  // namespace tracknook::bench

@@ -16,7 +16,6 @@
 #include "audio/analysis_process.h"
 #include "audio/batch_values.h"
 #include "audio/project_files/logic_metadata.h"
-#include "build_settings.h"
 #include "core/database/analysis_results.h"
 #include "core/status_line.h"
 
@@ -64,11 +63,6 @@ QString analysis_basis(const QString& project_path, const std::optional<QString>
       .arg(project, audio ? *audio + u'@' + file_state(*audio) : QStringLiteral("none"));
 }
 
-int analysis_process_count() {
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores, 1, std::max(1, TRACKNOOK_ANALYSIS_MAX_PROCESSES));
-}
-
 // What the lanes of one batch share.
 struct AnalyzeWorker::Batch {
   std::atomic<int> next{0};
@@ -88,17 +82,21 @@ struct AnalyzeWorker::Batch {
 };
 
 AnalyzeWorker::AnalyzeWorker(QStringList target_paths, QString db_path, QString analysis_program,
-                             AudioFinder find_audio, bool pass_over_settled, int processes)
+                             AudioFinder find_audio, bool pass_over_settled, int processes,
+                             std::shared_ptr<AnalysisProcessBudget> budget)
     : target_paths(std::move(target_paths)),
       db_path(std::move(db_path)),
       pass_over_settled(pass_over_settled),
       processes(std::max(1, processes)),
       _analysis_program(std::move(analysis_program)),
-      _find_audio(std::move(find_audio)) {}
+      _find_audio(std::move(find_audio)),
+      _budget(budget ? std::move(budget)
+                     : std::make_shared<AnalysisProcessBudget>(this->processes)) {}
 
 void AnalyzeWorker::run() {
   Batch batch;
-  const int lanes = std::min(processes, static_cast<int>(target_paths.size()));
+  const int lanes =
+      std::min(std::min(processes, _budget->slots()), static_cast<int>(target_paths.size()));
   // This thread drives one process itself; each further one gets a thread of its own. All have
   // ended before the batch reports its end, so waiting for this thread waits for every process.
   std::vector<std::thread> others;
@@ -121,10 +119,15 @@ void AnalyzeWorker::run() {
 
 void AnalyzeWorker::_run_lane(Batch& batch) {
   const int total = static_cast<int>(target_paths.size());
+  const auto stopped = [this, &batch] { return batch.ended || isInterruptionRequested(); };
   try {
+    // The slot outlives the analyser, so it covers the process until the process has ended. A
+    // reading of project contents gives its slots up to a batch after the project it is on.
+    AnalysisProcessSlot slot(*_budget);
+    if (!slot.take(AnalysisProcessBudget::Claim::batch, stopped)) return;
     IsolatedAudioAnalyzer analyzer(_analysis_program);
     for (;;) {
-      if (batch.ended || isInterruptionRequested()) break;
+      if (stopped()) break;
       const int index = batch.next++;
       if (index >= total) break;
       const QString& path = target_paths[index];

@@ -1,6 +1,7 @@
 // Contract: the window creates one AnalyzeWorker per batch and starts it; the thread hands the
 // batch's projects one at a time to up to `processes` analysis processes (each driven from a
-// thread of its own), writes each project's result as it finishes in its own short transaction,
+// thread of its own, each a slot of the shared budget, taken before a reading of contents),
+// writes each project's result as it finishes in its own short transaction,
 // stops every process at requestInterruption(), and always ends, once every process has ended, by
 // emitting finished_analysis (after failed_analysis when an error ended the batch; the projects
 // finished before it stay written).
@@ -10,18 +11,16 @@
 #include <QStringList>
 #include <QThread>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "audio/analysis_process_budget.h"
 #include "audio/audio_source.h"
 #include "core/database/analysis_results.h"
 
 namespace tracknook {
 
 class IsolatedAudioAnalyzer;
-
-// How many analysis processes a batch runs at once: one per core, at most
-// TRACKNOOK_ANALYSIS_MAX_PROCESSES, at least one.
-int analysis_process_count();
 
 // What an analysis of the project is made from: the project file's size and modification time (for
 // a Logic package, also its newest metadata file's) and the chosen audio file's path, size and
@@ -39,10 +38,12 @@ class AnalyzeWorker : public QThread {
   // analysis_program: the executable started as the analysis process (empty: this program);
   // find_audio: how each project's audio file is chosen; pass_over_settled: leave out projects
   // whose last analysis was made from the same project file and audio as now; processes: how
-  // many analysis processes run at once.
+  // many analysis processes run at once; budget: the slots shared with the reading of project
+  // contents (none: a budget of `processes` slots of its own).
   AnalyzeWorker(QStringList target_paths, QString db_path, QString analysis_program = {},
                 AudioFinder find_audio = find_best_audio, bool pass_over_settled = false,
-                int processes = analysis_process_count());
+                int processes = analysis_process_count(),
+                std::shared_ptr<AnalysisProcessBudget> budget = nullptr);
 
   const QStringList target_paths;
   const QString db_path;
@@ -72,6 +73,7 @@ class AnalyzeWorker : public QThread {
 
   const QString _analysis_program;
   const AudioFinder _find_audio;
+  const std::shared_ptr<AnalysisProcessBudget> _budget;
 };
 
 }  // namespace tracknook

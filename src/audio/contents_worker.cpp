@@ -4,7 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "audio/analysis_process.h"
 #include "audio/project_files/logic_contents.h"
@@ -84,70 +89,149 @@ ContentsRow contents_row(const QString& project_path, const ProjectContents& con
   return row;
 }
 
+// What the lanes of one run share.
+struct ContentsWorker::Run {
+  struct Changed {
+    QString path;
+    ContentsFileStamp stamp;
+  };
+  std::vector<Changed> readable;  // the changed projects the analysis process reads
+  int total = 0;                  // every changed project, those without a reader included
+  std::atomic<int> next{0};
+  std::atomic<int> done{0};
+  std::atomic<int> failed{0};
+  // Set when an error ends the run; every lane then stops after its current project.
+  std::atomic<bool> ended{false};
+  std::mutex error_mutex;
+  std::optional<QString> error;
+
+  void end_with(const QString& text) {
+    std::lock_guard lock(error_mutex);
+    if (!error) error = text;
+    ended = true;
+  }
+};
+
 ContentsWorker::ContentsWorker(QString db_path_, QString analysis_program,
-                               std::chrono::milliseconds deadline)
+                               std::chrono::milliseconds deadline, int processes_,
+                               std::shared_ptr<AnalysisProcessBudget> budget)
     : db_path(std::move(db_path_)),
+      processes(std::max(1, processes_)),
       _analysis_program(std::move(analysis_program)),
-      _deadline(deadline) {}
+      _deadline(deadline),
+      _budget(budget ? std::move(budget) : std::make_shared<AnalysisProcessBudget>(processes)) {}
 
 void ContentsWorker::run() {
   _files_read = 0;
-  int failed = 0;
+  Run run;
   try {
-    struct Changed {
-      QString path;
-      ContentsFileStamp stamp;
-    };
-    std::vector<Changed> changed;
+    std::vector<Run::Changed> unsupported;
     for (const ContentsCandidate& candidate :
          open_db(db_path, [](Connection& conn) { return contents_candidates(conn); })) {
+      if (isInterruptionRequested()) break;
       const std::optional<ContentsFileStamp> stamp = contents_file_stamp(candidate.path);
-      if (stamp && stamp != candidate.read_stamp) changed.push_back({candidate.path, *stamp});
+      if (!stamp || stamp == candidate.read_stamp) continue;
+      (has_contents_reader(candidate.path) ? run.readable : unsupported)
+          .push_back({candidate.path, *stamp});
     }
-    const int total = static_cast<int>(changed.size());
-    int done = 0;
-    const auto write = [&](const Changed& project, const ProjectContents& contents) {
-      const ContentsRow row = contents_row(project.path, contents, project.stamp,
-                                           QDateTime::currentMSecsSinceEpoch() / 1000.0);
-      open_db(db_path, [&](Connection& conn) { write_project_contents(conn, row); });
-      Q_EMIT contents_progress(++done, total);
-    };
-    // Formats without a reader are recorded as such without troubling the process.
-    std::vector<const Changed*> readable;
-    for (const Changed& project : changed) {
-      if (has_contents_reader(project.path)) {
-        readable.push_back(&project);
-        continue;
-      }
+    run.total = static_cast<int>(run.readable.size() + unsupported.size());
+    // Formats without a reader are recorded as such without troubling a process.
+    ProjectContents none;
+    none.status = ContentsStatus::unsupported;
+    none.plugins_readable = false;
+    for (const Run::Changed& project : unsupported) {
       if (isInterruptionRequested()) break;
-      ProjectContents unsupported;
-      unsupported.status = ContentsStatus::unsupported;
-      unsupported.plugins_readable = false;
-      write(project, unsupported);
-    }
-    // The next project's request goes out before this one is written, so that the process reads
-    // while the catalogue is written.
-    IsolatedAudioAnalyzer analyzer(_analysis_program, _deadline);
-    const auto interrupted = [this] { return isInterruptionRequested(); };
-    if (!readable.empty() && !isInterruptionRequested())
-      analyzer.send_contents_request(readable.front()->path);
-    for (std::size_t i = 0; i < readable.size(); ++i) {
-      if (isInterruptionRequested()) break;
-      std::optional<ProjectContents> contents =
-          analyzer.take_contents(readable[i]->path, interrupted);
-      if (!contents) break;
-      ++_files_read;
-      if (contents->status == ContentsStatus::failed) ++failed;
-      if (i + 1 < readable.size() && !isInterruptionRequested())
-        analyzer.send_contents_request(readable[i + 1]->path);
-      write(*readable[i], *contents);
+      _write(run, project.path, project.stamp, none);
     }
   } catch (const std::exception& error) {
-    print_failure_line("[!] Project Contents Error: ", error.what());
+    run.end_with(QString::fromUtf8(error.what()));
   } catch (...) {
-    print_failure_line("[!] Project Contents Error: ", "unknown error");
+    run.end_with(QStringLiteral("unknown error"));
   }
-  Q_EMIT finished_contents(_files_read.load(), failed);
+
+  const int lanes =
+      std::min(std::min(processes, _budget->slots()), static_cast<int>(run.readable.size()));
+  // This thread drives one process itself; each further one gets a thread of its own. All have
+  // ended before the run reports its end, so waiting for this thread waits for every process.
+  std::vector<std::thread> others;
+  if (!run.ended && !isInterruptionRequested()) {
+    for (int lane = 1; lane < lanes; ++lane) {
+      try {
+        others.emplace_back([this, &run] { _run_lane(run); });
+      } catch (const std::system_error&) {
+        break;  // fewer processes at once, the same run
+      }
+    }
+    if (lanes > 0) _run_lane(run);
+  }
+  for (std::thread& other : others)
+    other.join();
+  if (run.error) print_status_line(QStringLiteral("[!] Project Contents Error: ") + *run.error);
+  Q_EMIT finished_contents(_files_read.load(), run.failed.load());
+}
+
+void ContentsWorker::_write(Run& run, const QString& path, const ContentsFileStamp& stamp,
+                            const ProjectContents& contents) {
+  const ContentsRow row =
+      contents_row(path, contents, stamp, QDateTime::currentMSecsSinceEpoch() / 1000.0);
+  open_db(db_path, [&](Connection& conn) { write_project_contents(conn, row); });
+  Q_EMIT contents_progress(++run.done, run.total);
+}
+
+void ContentsWorker::_run_lane(Run& run) {
+  const auto stopped = [this, &run] { return run.ended || isInterruptionRequested(); };
+  // A batch the user started waits for no project of this background work: the read under way
+  // is dropped (and done again once the batch has its slots).
+  const auto yield = [&] { return stopped() || _budget->batch_waiting(); };
+  const int count = static_cast<int>(run.readable.size());
+  try {
+    // The slot outlives the analyser, so it covers the process until the process has ended.
+    AnalysisProcessSlot slot(*_budget);
+    IsolatedAudioAnalyzer analyzer(_analysis_program, _deadline);
+    // The project this lane is on, and whether its request is with the process. The next
+    // request goes out before the last project is written, so that the process reads while the
+    // catalogue is written.
+    int pending = -1;
+    bool sent = false;
+    const auto give_way = [&] {
+      analyzer.stop();
+      slot.give_back();
+      sent = false;
+    };
+    for (;;) {
+      if (stopped()) break;
+      if (!slot.take(AnalysisProcessBudget::Claim::background, stopped)) break;
+      if (pending < 0 && (pending = run.next++) >= count) break;
+      const Run::Changed& project = run.readable[pending];
+      if (!sent) analyzer.send_contents_request(project.path);
+      sent = true;
+      const std::optional<ProjectContents> contents = analyzer.take_contents(project.path, yield);
+      if (!contents) {
+        if (stopped()) break;
+        give_way();
+        continue;
+      }
+      ++_files_read;
+      if (contents->status == ContentsStatus::failed) ++run.failed;
+      pending = -1;
+      sent = false;
+      if (_budget->batch_waiting()) {
+        give_way();
+      } else if (!stopped() && (pending = run.next++) < count) {
+        analyzer.send_contents_request(run.readable[pending].path);
+        sent = true;
+      }
+      // A stopped run writes no more: a sync that asked for the stop may hold the catalogue.
+      if (stopped()) break;
+      _write(run, project.path, project.stamp, *contents);
+      if (pending >= count) break;
+    }
+    analyzer.stop();
+  } catch (const std::exception& error) {
+    run.end_with(QString::fromUtf8(error.what()));
+  } catch (...) {
+    run.end_with(QStringLiteral("unknown error"));
+  }
 }
 
 }  // namespace tracknook

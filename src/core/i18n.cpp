@@ -167,6 +167,8 @@ const QHash<QString, QString> ZH_TRANSLATIONS = {
     // What a project's contents say when its file cannot be read, or its DAW's format is closed.
     {QStringLiteral("not readable for this DAW"), QStringLiteral("此 DAW 的工程无法读取")},
     {QStringLiteral("could not be read"), QStringLiteral("无法读取")},
+    {QStringLiteral("Reading projects {current} / {total}"),
+     QStringLiteral("正在读取工程 {current} / {total}")},
     {QStringLiteral("Key"), QStringLiteral("调性")},
     // The update check.
     {QStringLiteral("Update Available"), QStringLiteral("发现新版本")},

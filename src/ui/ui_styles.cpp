@@ -28,6 +28,7 @@ QLabel#subTitle { font-size: 11px; color: $text_secondary; font-weight: 500; let
 QLabel#signatureLabel { font-size: 11px; color: $text_faint; font-weight: 600; margin-top: -1px; }
 QLabel#versionLabel { font-size: 12px; color: $text_tertiary; font-weight: 500; }
 QLabel#projectCountLabel { font-size: 12px; color: $text_tertiary; font-weight: 500; }
+QLabel#contentsProgressLabel { font-size: 11px; color: $text_faint; }
 QWidget#emptyState { background-color: $background; border: none; }
 QLabel#emptyStateTitle { color: $text_title_muted; font-size: 16px; font-weight: 600; }
 QLabel#emptyStateBody { color: $text_secondary; font-size: 12px; }

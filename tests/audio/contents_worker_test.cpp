@@ -108,7 +108,7 @@ TEST_F(ContentsWorkerTest, ReadsChangedProjectsOnceAndAgainWhenTheyChange) {
 TEST_F(ContentsWorkerTest, AnInterruptedRunStopsAfterTheProjectItIsOn) {
   for (const int stop_after : {1, 2}) {
     open_db(db, [](Connection& c) { c.exec("DELETE FROM project_contents"); });
-    ContentsWorker worker(db, CHILD);
+    ContentsWorker worker(db, CHILD, ANALYSIS_DEADLINE, 1);
     // Runs on the worker's thread, as the window's request would arrive between two projects.
     QObject::connect(
         &worker, &ContentsWorker::contents_progress, &worker,

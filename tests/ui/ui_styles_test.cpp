@@ -26,9 +26,9 @@ QList<Rule> parse_rules(const QString& sheet) {
   return rules;
 }
 
-TEST(MainStylesheet, HasFortyOneWellFormedRulesWithEveryPlaceholderFilled) {
+TEST(MainStylesheet, HasFortyTwoWellFormedRulesWithEveryPlaceholderFilled) {
   const QList<Rule> rules = parse_rules(MAIN_STYLESHEET);
-  ASSERT_EQ(rules.size(), 41);
+  ASSERT_EQ(rules.size(), 42);
   EXPECT_FALSE(MAIN_STYLESHEET.contains(u'$'));
   // "property: value;" pairs separated by one space, nothing else.
   static const QRegularExpression declarations(
@@ -39,7 +39,7 @@ TEST(MainStylesheet, HasFortyOneWellFormedRulesWithEveryPlaceholderFilled) {
         << rule.selector.toStdString() << " { " << rule.declarations.toStdString() << " }";
   }
   EXPECT_EQ(rules.first().selector, "QWidget");
-  EXPECT_EQ(rules[34].selector, "QMenu#fieldValueMenu::indicator");
+  EXPECT_EQ(rules[35].selector, "QMenu#fieldValueMenu::indicator");
   EXPECT_EQ(rules.last().selector, R"(QMainWindow[closing="true"] tracknook--SyncButton)");
 }
 

@@ -27,9 +27,32 @@ void append_code_point(QString& out, char32_t code) {
 }  // namespace
 
 std::optional<std::string_view> XmlAttributes::raw(std::string_view name) const {
-  for (const auto& [key, value] : entries)
+  const std::string_view rest = region;
+  std::size_t i = 0;
+  for (;;) {
+    while (i < rest.size() && is_space(rest[i]))
+      ++i;
+    if (i >= rest.size()) return std::nullopt;
+    const std::size_t key_start = i;
+    while (i < rest.size() && !ends_name(rest[i]))
+      ++i;
+    const std::string_view key = rest.substr(key_start, i - key_start);
+    while (i < rest.size() && is_space(rest[i]))
+      ++i;
+    if (key.empty() || i >= rest.size() || rest[i] != '=')
+      throw ProjectFileError("malformed attribute");
+    ++i;
+    while (i < rest.size() && is_space(rest[i]))
+      ++i;
+    const char quote = i < rest.size() ? rest[i] : '\0';
+    if (quote != '"' && quote != '\'') throw ProjectFileError("malformed attribute");
+    const std::size_t value_end = rest.find(quote, i + 1);
+    if (value_end == std::string_view::npos) throw ProjectFileError("malformed attribute");
+    const std::string_view value = rest.substr(i + 1, value_end - i - 1);
+    if (value.find('<') != std::string_view::npos) throw ProjectFileError("malformed attribute");
     if (key == name) return value;
-  return std::nullopt;
+    i = value_end + 1;
+  }
 }
 
 QString XmlAttributes::text(std::string_view name) const {
@@ -167,44 +190,21 @@ bool XmlScanner::_tag(std::size_t open) {
   if (i >= rest.size()) return false;
   const std::string_view name = rest.substr(1, i - 1);
   if (name.empty()) throw ProjectFileError("malformed tag");
-  _attributes.entries.clear();
-  bool empty_element = false;
+  // The tag ends at the first ">" outside quoted values; its attributes are read when asked for.
+  const std::size_t region_start = i;
   for (;;) {
-    while (i < rest.size() && is_space(rest[i]))
+    while (i < rest.size() && rest[i] != '>' && rest[i] != '"' && rest[i] != '\'' && rest[i] != '<')
       ++i;
     if (i >= rest.size()) return false;
-    if (rest[i] == '>') {
-      ++i;
-      break;
-    }
-    if (rest[i] == '/') {
-      if (i + 1 >= rest.size()) return false;
-      if (rest[i + 1] != '>') throw ProjectFileError("malformed tag");
-      empty_element = true;
-      i += 2;
-      break;
-    }
-    const std::size_t key_start = i;
-    while (i < rest.size() && !ends_name(rest[i]))
-      ++i;
-    const std::string_view key = rest.substr(key_start, i - key_start);
-    while (i < rest.size() && is_space(rest[i]))
-      ++i;
-    if (i >= rest.size()) return false;
-    if (key.empty() || rest[i] != '=') throw ProjectFileError("malformed attribute");
-    ++i;
-    while (i < rest.size() && is_space(rest[i]))
-      ++i;
-    if (i >= rest.size()) return false;
-    const char quote = rest[i];
-    if (quote != '"' && quote != '\'') throw ProjectFileError("malformed attribute");
-    const std::size_t value_end = rest.find(quote, i + 1);
+    if (rest[i] == '>') break;
+    if (rest[i] == '<') throw ProjectFileError("malformed tag");
+    const std::size_t value_end = rest.find(rest[i], i + 1);
     if (value_end == std::string_view::npos) return false;
-    const std::string_view value = rest.substr(i + 1, value_end - i - 1);
-    if (value.find('<') != std::string_view::npos) throw ProjectFileError("malformed attribute");
-    _attributes.entries.emplace_back(key, value);
     i = value_end + 1;
   }
+  const bool empty_element = i > region_start && rest[i - 1] == '/';
+  _attributes.region = rest.substr(region_start, i - region_start - (empty_element ? 1 : 0));
+  ++i;
   if (_name_starts.empty() && _root_seen)
     throw ProjectFileError("content after the document's end");
   _root_seen = true;

@@ -15,7 +15,9 @@
 
 namespace tracknook {
 
-// The attributes of one start tag, as spans of the scanner's buffer: valid during the call only.
+// The attributes of one start tag, as a span of the scanner's buffer: valid during the call only.
+// They are taken apart only when asked for (most tags of a set are passed over), so a malformed
+// attribute throws ProjectFileError from raw() and text().
 class XmlAttributes {
  public:
   // The raw value, entities not yet decoded; none when the tag has no such attribute.
@@ -23,7 +25,8 @@ class XmlAttributes {
   // The decoded value as text; empty when absent.
   QString text(std::string_view name) const;
 
-  std::vector<std::pair<std::string_view, std::string_view>> entries;
+  // What stands between the tag's name and its closing ">" or "/>".
+  std::string_view region;
 };
 
 class XmlHandler {

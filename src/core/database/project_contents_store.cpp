@@ -66,11 +66,17 @@ std::vector<ContentsCandidate> contents_candidates(Connection& conn) {
 }
 
 bool write_project_contents(Connection& conn, const ContentsRow& row) {
-  SQLite::Statement exists = conn.prepare("SELECT 1 FROM projects WHERE path = ?");
-  Connection::bind_all(exists, row.path);
-  if (!exists.executeStep()) return false;
+  // The first statement writes, so the transaction takes the write lock through the busy wait:
+  // a read first would hold a shared lock that SQLite cannot upgrade while another connection
+  // writes (it answers "database is locked" at once), and the check below sees the project as
+  // it is when the write commits.
   conn.exec("DELETE FROM project_plugins WHERE project_path = ?", row.path);
   conn.exec("DELETE FROM project_samples WHERE project_path = ?", row.path);
+  {
+    SQLite::Statement exists = conn.prepare("SELECT 1 FROM projects WHERE path = ?");
+    Connection::bind_all(exists, row.path);
+    if (!exists.executeStep()) return false;
+  }
   SQLite::Statement contents = conn.prepare(
       "INSERT OR REPLACE INTO project_contents (path, status, version, time_signature, "
       "length_beats, length_seconds, tempo, tempo_automated, title, notes, plugins_readable, "

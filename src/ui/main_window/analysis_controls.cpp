@@ -85,8 +85,10 @@ bool TrackNookWindow::_start_analysis(const QStringList& paths, bool pass_over_s
   _analysis_error.reset();
   _set_analysis_progress_text(0, static_cast<int>(targets.size()));
 
-  auto worker = std::make_unique<AnalyzeWorker>(targets, db_path, analysis_program, find_best_audio,
-                                                pass_over_settled, analysis_processes);
+  // The batch shares the processes with the reading of contents, which gives way to it.
+  auto worker =
+      std::make_unique<AnalyzeWorker>(targets, db_path, analysis_program, find_best_audio,
+                                      pass_over_settled, analysis_processes, process_budget());
   connect(worker.get(), &AnalyzeWorker::progress_update, this,
           &TrackNookWindow::on_analyze_progress);
   connect(worker.get(), &AnalyzeWorker::failed_analysis, this,

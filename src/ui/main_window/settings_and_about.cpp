@@ -15,7 +15,8 @@ namespace tracknook {
 
 bool TrackNookWindow::catalogue_workers_running() const {
   return (sync_worker && sync_worker->isRunning()) ||
-         (analyze_worker && analyze_worker->isRunning());
+         (analyze_worker && analyze_worker->isRunning()) ||
+         (contents_worker && contents_worker->isRunning());
 }
 
 void TrackNookWindow::open_settings() {

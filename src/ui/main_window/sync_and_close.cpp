@@ -24,6 +24,9 @@ void TrackNookWindow::update_sync_button_text(std::optional<bool> syncing) {
 
 void TrackNookWindow::start_sync() {
   if (_close_requested) return;  // a closing window starts no worker
+  // The reading of contents stops after the project it is on: the sync holds the catalogue's
+  // write lock for its whole run, and may remove projects; a read after the sync goes on.
+  _interrupt_contents_read();
   update_sync_button_text(true);
   sync_button->setEnabled(false);
 
@@ -51,6 +54,7 @@ void TrackNookWindow::on_sync_finished() {
   update_sync_button_text(false);
   sync_button->setEnabled(true);
   refresh_table();
+  _start_contents_read();
 }
 
 void TrackNookWindow::_on_sync_thread_finished() {
@@ -64,7 +68,7 @@ QList<QThread*> TrackNookWindow::_running_workers() const {
   QList<QThread*> running;
   for (QThread* worker :
        {static_cast<QThread*>(analyze_worker.get()), static_cast<QThread*>(sync_worker.get()),
-        static_cast<QThread*>(_update_worker.get())})
+        static_cast<QThread*>(_update_worker.get()), contents_worker.get()})
     if (worker && worker->isRunning()) running << worker;
   return running;
 }
@@ -73,6 +77,7 @@ void TrackNookWindow::closeEvent(QCloseEvent* event) {
   // A close request cannot be withdrawn: no check, batch or dialog starts from here on.
   _close_requested = true;
   if (_update_check_timer) _update_check_timer->stop();
+  _show_contents_progress();  // gone: the closing window reports nothing while it waits
   const QList<QThread*> running = _running_workers();
   if (running.isEmpty()) {
     _save_ui_state();

@@ -396,6 +396,15 @@ void TrackNookWindow::_build_footer() {
   footer->addWidget(about_button, 0, Qt::AlignVCenter);
   footer->addStretch();
 
+  // The background reading of contents, quietly: "Reading projects 12 / 340".
+  contents_progress_label = new QLabel;
+  contents_progress_label->setObjectName(QStringLiteral("contentsProgressLabel"));
+  contents_progress_label->setFixedHeight(20);
+  contents_progress_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  contents_progress_label->hide();
+  footer->addWidget(contents_progress_label, 0, Qt::AlignVCenter);
+  footer->addSpacing(10);
+
   // A batch's progress where it has room, "12 / 151" on a bar beside the count.
   analysis_progress_bar = new QProgressBar;
   analysis_progress_bar->setObjectName(QStringLiteral("analysisProgress"));
@@ -436,6 +445,7 @@ void TrackNookWindow::apply_language() {
       _set_analyze_button_text(tr_(QStringLiteral("Analyze Audio")));
     }
   }
+  _show_contents_progress();
   translation_button->setToolTip(language == u"zh" ? tr_(QStringLiteral("Switch to English"))
                                                    : tr_(QStringLiteral("Switch to Chinese")));
   about_button->setText(tr_(QStringLiteral("About")));

@@ -2,7 +2,8 @@
 // tracknook_window.cpp (frame, start-up, texts), project_table.cpp (filling, filtering, sorting,
 // counts), sync_and_close.cpp (sync control and the orderly close) and window_state.cpp
 // (remembered state, language toggle, column order, logical size), analysis_controls.cpp (the
-// Analyze Audio button and its batches) and update_notifications.cpp (the update check).
+// Analyze Audio button and its batches), contents_reading.cpp (reading what is inside each
+// project after a sync) and update_notifications.cpp (the update check).
 #pragma once
 
 #include <QMainWindow>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <utility>
 
+#include "audio/analysis_process_budget.h"
 #include "audio/analyze_worker.h"
 #include "core/config.h"
 #include "core/updater/update_client.h"
@@ -121,8 +123,10 @@ class TrackNookWindow : public QMainWindow {
   // Seams: the analysis program (empty: this executable), how an update check asks the service,
   // and how a download page is opened. Tests replace them; the defaults are the real ones.
   QString analysis_program;
-  // How many analysis processes a batch runs at once.
+  // How many analysis processes run at once, batches and the reading of contents together.
   int analysis_processes = analysis_process_count();
+  // The slots of those processes, shared by analysis batches and the reading of contents.
+  std::shared_ptr<AnalysisProcessBudget> process_budget();
   std::function<UpdateResult(const QString& app_id, const QString& current_version,
                              const UpdateCheckOptions& options)>
       update_check = [](const QString& app_id, const QString& current_version,
@@ -136,7 +140,7 @@ class TrackNookWindow : public QMainWindow {
   void open_settings();
   void show_about();
   void export_csv();
-  // True while a sync or an analysis may be writing to the catalogue.
+  // True while a sync, an analysis or the reading of contents may be writing to the catalogue.
   bool catalogue_workers_running() const;
 
   const AppConfig config;
@@ -147,6 +151,10 @@ class TrackNookWindow : public QMainWindow {
   std::unique_ptr<SyncWorker> sync_worker;
   std::unique_ptr<QThread> analyze_worker;
   std::optional<std::pair<int, int>> analysis_progress;
+  // The reading of project contents after a sync (contents_reading.cpp), a ContentsWorker held as
+  // its thread, and its last progress; none when no read runs.
+  std::unique_ptr<QThread> contents_worker;
+  std::optional<std::pair<int, int>> contents_progress;
   // The newer release last found; none while checking and when none is known.
   std::optional<UpdateInfo> update_info;
 
@@ -178,6 +186,7 @@ class TrackNookWindow : public QMainWindow {
   QPushButton* about_button = nullptr;
   QLabel* project_count_label = nullptr;
   QProgressBar* analysis_progress_bar = nullptr;  // in the footer while a batch runs
+  QLabel* contents_progress_label = nullptr;      // in the footer while contents are read
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -220,6 +229,11 @@ class TrackNookWindow : public QMainWindow {
   void _position_empty_state();
 
   void _on_sync_thread_finished();
+  void _start_contents_read();
+  void _interrupt_contents_read();
+  void _on_contents_progress(int current, int total);
+  void _show_contents_progress();
+  void _on_contents_read_finished();
   void _show_closing_state();
   void _worker_finished_while_closing(std::optional<quintptr> worker_id = std::nullopt);
   QList<QThread*> _running_workers() const;
@@ -252,6 +266,9 @@ class TrackNookWindow : public QMainWindow {
   QSet<quintptr> _close_waiting_on;
   // A sync asked for while one runs; it starts when the running one has ended.
   bool _sync_requested_again = false;
+  // A sync ended while a reading of contents was still stopping; one more read follows it.
+  bool _contents_read_again = false;
+  std::shared_ptr<AnalysisProcessBudget> _process_budget;
   std::optional<QSize> _logical_size;
   std::optional<QSize> _pending_logical_size;
   int _sort_column = COL_MODIFIED;
