@@ -22,6 +22,14 @@ std::optional<AudioFileStamp> audio_file_stamp(const QString& audio_path) {
   return AudioFileStamp{info.size(), info.lastModified().toMSecsSinceEpoch() / 1000.0};
 }
 
+std::optional<ProjectAudioFacts> project_audio_facts(Connection& conn,
+                                                     const QString& project_path) {
+  SQLite::Statement query = conn.prepare("SELECT daw, analyzed_audio FROM projects WHERE path = ?");
+  Connection::bind_all(query, project_path);
+  if (!query.executeStep()) return std::nullopt;
+  return ProjectAudioFacts{column_text(query, 0), column_text(query, 1)};
+}
+
 void add_waveform_table(Connection& conn) {
   for (const char* statement : WAVEFORM_STATEMENTS)
     conn.database().exec(statement);

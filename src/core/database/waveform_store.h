@@ -20,6 +20,14 @@ struct AudioFileStamp {
 // The stamp of the file as it is now; none when it cannot be read.
 std::optional<AudioFileStamp> audio_file_stamp(const QString& audio_path);
 
+// What choosing a project's audio starts from: its DAW key and the audio its last analysis used
+// (empty when none); none when the project is not in the catalogue.
+struct ProjectAudioFacts {
+  QString daw;
+  QString analyzed_audio;
+};
+std::optional<ProjectAudioFacts> project_audio_facts(Connection& conn, const QString& project_path);
+
 // The upgrade step that adds the table and its trigger; harmless to run again.
 void add_waveform_table(Connection& conn);
 
