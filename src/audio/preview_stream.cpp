@@ -28,15 +28,18 @@ std::optional<std::int64_t> PreviewStream::process_id() const {
   return _process->id();
 }
 
+void PreviewStream::prepare() {
+  if (_process && _process->is_alive()) return;
+  stop();
+  SpawnedAnalysisProcess spawned =
+      _spawn_analysis_process(_program.isEmpty() ? _own_executable() : _program);
+  _process.emplace(std::move(spawned.process));
+  _command_pipe = std::move(spawned.command_pipe);
+  _result_pipe = std::move(spawned.result_pipe);
+}
+
 void PreviewStream::start(const QString& path, double start_seconds, int rate) {
-  if (!_process || !_process->is_alive()) {
-    stop();
-    SpawnedAnalysisProcess spawned =
-        _spawn_analysis_process(_program.isEmpty() ? _own_executable() : _program);
-    _process.emplace(std::move(spawned.process));
-    _command_pipe = std::move(spawned.command_pipe);
-    _result_pipe = std::move(spawned.result_pipe);
-  }
+  prepare();
   _pcm.clear();
   _duration = 0;
   _error.clear();

@@ -27,6 +27,9 @@ class PreviewStream {
   PreviewStream(const PreviewStream&) = delete;
   PreviewStream& operator=(const PreviewStream&) = delete;
 
+  // Starts the process now, if none runs, so that the first start() does not wait for it (the
+  // spawn itself returns at once). Throws std::runtime_error when it cannot be started.
+  void prepare();
   // Asks for the file's audio from start_seconds on, as 16-bit stereo at `rate`; replaces the
   // stream before it, whose remaining audio is dropped. Throws std::runtime_error when the
   // process cannot be started.

@@ -35,6 +35,14 @@ void PreviewPlayer::set_output_factory(AudioOutputFactory make_output) {
   _make_output = std::move(make_output);
 }
 
+void PreviewPlayer::prepare() {
+  try {
+    if (!_stream) _stream = std::make_unique<PreviewStream>(_program ? _program() : QString());
+    _stream->prepare();
+  } catch (const std::exception&) {
+  }
+}
+
 void PreviewPlayer::play(const QString& audio_path, double start_seconds) {
   if (_output) _output->stop();
   _audio_path = audio_path;

@@ -30,6 +30,9 @@ class PreviewPlayer : public QObject {
   ~PreviewPlayer() override;
 
   void set_output_factory(AudioOutputFactory make_output);
+  // Starts the decoding process ahead of the first play, so that play() does not wait for it.
+  // A failure here is left for play() to report.
+  void prepare();
   // Starts playing the file from start_seconds, replacing whatever played.
   void play(const QString& audio_path, double start_seconds = 0);
   // Moves the playing file to `seconds`; nothing when stopped.

@@ -84,6 +84,9 @@ void PreviewStrip::set_project(const QString& project_path) {
   waveform->set_played(std::nullopt);
   _show_message({});
   _start_worker();
+  // The process that decodes for listening starts while the user looks at the row, so that
+  // Space does not wait for it.
+  if (_output_available) player->prepare();
   _update_controls();
 }
 
