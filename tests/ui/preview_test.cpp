@@ -267,7 +267,11 @@ QImage reference(const WaveformPeaks& peaks, QSize size, int ratio, double playe
   const int width = size.width() * ratio, height = size.height() * ratio;
   QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
   image.fill(palette_color(palette::SURFACE));
-  const double reach = height / 2.0 - 4 * ratio;
+  // The loudest peak fills the height between the margins of 4 logical pixels.
+  float loudest = 0;
+  for (std::size_t i = 0; i < peaks.low.size(); ++i)
+    loudest = std::max({loudest, -peaks.low[i], peaks.high[i]});
+  const double reach = (height / 2.0 - 4 * ratio) / loudest;
   const int played_columns = static_cast<int>(std::lround(played * width));
   for (int x = 0; x < width; ++x) {
     const std::size_t i = static_cast<std::size_t>(x) * peaks.low.size() / width;
@@ -318,6 +322,19 @@ TEST(WaveformPaint, MatchesTheReferenceAtOneAndTwoPixelRatios) {
       for (int x = 0; x < painted.width(); ++x)
         colors.insert(painted.pixel(x, y));
     EXPECT_LE(colors.size(), 4);
+    // A quieter file shows the same shape: the drawing follows its loudest peak.
+    WaveformPeaks quiet = peaks;
+    for (std::size_t i = 0; i < quiet.low.size(); ++i) {
+      quiet.low[i] *= 0.25f;
+      quiet.high[i] *= 0.25f;
+    }
+    QImage quiet_painted(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    quiet_painted.setDevicePixelRatio(ratio);
+    {
+      QPainter painter(&quiet_painted);
+      paint_waveform(painter, size, ratio, &quiet, 0.4);
+    }
+    EXPECT_EQ(quiet_painted, painted);
   }
   // Without peaks: a flat line in the middle, nothing else.
   QImage empty(size, QImage::Format_ARGB32_Premultiplied);

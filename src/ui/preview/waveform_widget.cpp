@@ -32,6 +32,12 @@ void paint_waveform(QPainter& painter, QSize size, qreal pixel_ratio, const Wave
   const QColor played_color = palette_color(palette::ACCENT);
   const QColor ahead_color = palette_color(palette::TEXT_SECONDARY);
   const std::size_t count = peaks ? std::min(peaks->low.size(), peaks->high.size()) : 0;
+  // Drawn to the file's own loudest peak, so that a quiet mix shows its shape as a loud one does;
+  // near-silence stays near the line rather than blowing noise up to full height.
+  float loudest = 0.05f;
+  for (std::size_t i = 0; i < count; ++i)
+    loudest = std::max({loudest, -peaks->low[i], peaks->high[i]});
+  const double scale = reach / loudest;
   if (count == 0) {
     const int line = std::max(1, static_cast<int>(pixel_ratio));
     painter.fillRect(0, middle - line / 2, width, line, palette_color(palette::CONTROL_RAISED));
@@ -45,8 +51,8 @@ void paint_waveform(QPainter& painter, QSize size, qreal pixel_ratio, const Wave
       low = std::min(low, peaks->low[i]);
       high = std::max(high, peaks->high[i]);
     }
-    const int top = middle - static_cast<int>(std::lround(high * reach));
-    const int bottom = middle - static_cast<int>(std::lround(low * reach));
+    const int top = middle - static_cast<int>(std::lround(high * scale));
+    const int bottom = middle - static_cast<int>(std::lround(low * scale));
     painter.fillRect(x, top, 1, std::max(1, bottom - top),
                      x < played_columns ? played_color : ahead_color);
   }

@@ -10,8 +10,9 @@
 
 namespace tracknook {
 
-// Paints the waveform into a logical `size` at `pixel_ratio` device pixels per logical pixel;
-// without peaks a flat centre line. `played`: the play position as a fraction of the file, none
+// Paints the waveform into a logical `size` at `pixel_ratio` device pixels per logical pixel,
+// scaled so that the file's loudest peak (at least 0.05) fills the height; without peaks a flat
+// centre line. `played`: the play position as a fraction of the file, none
 // while stopped.
 void paint_waveform(QPainter& painter, QSize size, qreal pixel_ratio, const WaveformPeaks* peaks,
                     std::optional<double> played);
