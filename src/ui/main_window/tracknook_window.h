@@ -175,7 +175,7 @@ class TrackNookWindow : public QMainWindow {
   QPushButton* about_button = nullptr;
   QLabel* project_count_label = nullptr;
   QProgressBar* analysis_progress_bar = nullptr;  // in the footer while a batch runs
-  PreviewStrip* preview_strip = nullptr;           // below the table (preview_controls.cpp)
+  PreviewStrip* preview_strip = nullptr;          // below the table (preview_controls.cpp)
 
  protected:
   void closeEvent(QCloseEvent* event) override;

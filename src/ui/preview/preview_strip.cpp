@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +13,7 @@
 namespace tracknook {
 namespace {
 
+constexpr int SETTLE_MS = 120;
 const char NO_AUDIO[] = "No exported audio found for this project.";
 const char CANNOT_PLAY[] = "This audio file cannot be played.";
 const char NO_DEVICE[] = "Playback is off: this computer has no audio output device.";
@@ -46,6 +48,10 @@ PreviewStrip::PreviewStrip(TranslateFn translate, std::function<QString()> db_pa
   row->addWidget(waveform, 1);
   row->addWidget(info_label, 0);
 
+  _settle_timer = new QTimer(this);
+  _settle_timer->setSingleShot(true);
+  _settle_timer->setInterval(SETTLE_MS);
+  connect(_settle_timer, &QTimer::timeout, this, &PreviewStrip::_start_worker);
   connect(play_button, &QAbstractButton::clicked, this, &PreviewStrip::toggle_playback);
   connect(waveform, &WaveformWidget::seek_requested, this, &PreviewStrip::seek_to);
   connect(player, &PreviewPlayer::state_changed, this, &PreviewStrip::_on_state_changed);
@@ -71,10 +77,10 @@ bool PreviewStrip::workers_running() const {
 }
 
 void PreviewStrip::set_project(const QString& project_path) {
-  if (project_path == _project) return;
+  // A refresh of the table clears the selection: the strip keeps the project it shows, and what
+  // plays goes on playing.
+  if (project_path == _project || project_path.isEmpty()) return;
   _project = project_path;
-  // A refresh of the table clears the selection; what plays goes on playing.
-  if (project_path.isEmpty()) return;
   const bool was_playing = player->state() != PreviewPlayer::State::stopped;
   if (was_playing) player->stop();
   _play_when_found = was_playing;
@@ -83,7 +89,9 @@ void PreviewStrip::set_project(const QString& project_path) {
   waveform->set_peaks(std::nullopt);
   waveform->set_played(std::nullopt);
   _show_message({});
-  _start_worker();
+  // Rows passed over quickly (arrow keys held) start no work: the worker starts once the
+  // selection rests.
+  _settle_timer->start();
   // The process that decodes for listening starts while the user looks at the row, so that
   // Space does not wait for it.
   if (_output_available) player->prepare();
@@ -206,7 +214,7 @@ void PreviewStrip::_on_state_changed() {
 }
 
 void PreviewStrip::_on_position(double seconds) {
-  // What plays may be another project's audio than the selected one (the selection was cleared).
+  // What plays may not be the shown project's audio (a switch waits for the new one's audio).
   const double duration = player->duration_seconds() > 0             ? player->duration_seconds()
                           : _peaks && player->audio_path() == _audio ? _peaks->duration_seconds
                                                                      : 0;

@@ -17,6 +17,7 @@
 #include "ui/translate_fn.h"
 
 class QLabel;
+class QTimer;
 
 namespace tracknook {
 
@@ -34,7 +35,8 @@ class PreviewStrip : public QWidget {
                bool output_available, QWidget* parent = nullptr);
   ~PreviewStrip() override;
 
-  // Follows the selection: a project path, or empty when nothing is selected (playback goes on).
+  // Follows the selection: a project path, or empty when nothing is selected (the strip keeps
+  // the project it shows, and playback goes on).
   void set_project(const QString& project_path);
   // Space: stops what plays, or plays the selected project's audio.
   void toggle_playback();
@@ -88,6 +90,7 @@ class PreviewStrip : public QWidget {
   QString _message;
   QString _message_detail;
   std::vector<std::unique_ptr<WaveformWorker>> _workers;
+  QTimer* _settle_timer = nullptr;
 };
 
 }  // namespace tracknook
