@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config clang-format ccache
-  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
+  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-multimedia-dev qt6-qpa-plugins qt6-translations-l10n
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libfftw3-dev libplist-dev zlib1g-dev libsqlitecpp-dev libsqlite3-dev libicu-dev libssl-dev
   libseccomp-dev libgtest-dev libgmock-dev libbenchmark-dev libcsv-dev

@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "audio/preview_messages.h"
 #include "core/status_line.h"
 
 namespace tracknook {
@@ -29,13 +30,6 @@ std::uint32_t read_length(const char* bytes) {
   for (int i = 0; i < LENGTH_SIZE; ++i)
     length |= std::uint32_t(static_cast<unsigned char>(bytes[i])) << (8 * i);
   return length;
-}
-
-QByteArray frame(const QByteArray& payload) {
-  QByteArray out;
-  out.reserve(LENGTH_SIZE + payload.size());
-  append_length(out, static_cast<std::uint32_t>(payload.size()));
-  return out + payload;
 }
 
 void append_text(QByteArray& out, const QString& text) {
@@ -84,7 +78,7 @@ QByteArray texts_frame(char tag, std::initializer_list<QString> texts) {
   QByteArray payload(1, tag);
   for (const QString& text : texts)
     append_text(payload, text);
-  return frame(payload);
+  return _frame(payload);
 }
 
 // The N texts of a reply payload with this tag and nothing after them; none otherwise.
@@ -114,12 +108,19 @@ bool write_bytes(const PipeEnd& pipe, const QByteArray& bytes) {
 
 }  // namespace
 
+QByteArray _frame(const QByteArray& payload) {
+  QByteArray out;
+  out.reserve(LENGTH_SIZE + payload.size());
+  append_length(out, static_cast<std::uint32_t>(payload.size()));
+  return out + payload;
+}
+
 QByteArray _encode_request(const QString& path) {
-  return frame(QByteArray(1, REQUEST_TAG) + path.toUtf8());
+  return _frame(QByteArray(1, REQUEST_TAG) + path.toUtf8());
 }
 
 QByteArray _encode_stop() {
-  return frame(QByteArray(1, STOP_TAG));
+  return _frame(QByteArray(1, STOP_TAG));
 }
 
 QByteArray _encode_reply(const AnalysisResult& result) {
@@ -127,7 +128,7 @@ QByteArray _encode_reply(const AnalysisResult& result) {
 }
 
 QByteArray _encode_project_request(const QString& project_path) {
-  return frame(QByteArray(1, PROJECT_REQUEST_TAG) + project_path.toUtf8());
+  return _frame(QByteArray(1, PROJECT_REQUEST_TAG) + project_path.toUtf8());
 }
 
 QByteArray _encode_stated_reply(const StatedValues& values) {
@@ -150,12 +151,12 @@ std::optional<StatedValues> _decode_stated_reply(const QByteArray& payload) {
 }
 
 QByteArray _encode_contents_request(const QString& project_path) {
-  return frame(QByteArray(1, CONTENTS_REQUEST_TAG) + project_path.toUtf8());
+  return _frame(QByteArray(1, CONTENTS_REQUEST_TAG) + project_path.toUtf8());
 }
 
 QByteArray _encode_contents_reply(const ProjectContents& contents) {
   QByteArray payload = QByteArray(1, CONTENTS_REPLY_TAG) + encode_contents(contents);
-  if (payload.size() <= qsizetype(MAX_FRAME_SIZE)) return frame(payload);
+  if (payload.size() <= qsizetype(MAX_FRAME_SIZE)) return _frame(payload);
   // Lists too long for one frame lose their tail, halving until they fit.
   ProjectContents cut = contents;
   cut.truncated = true;
@@ -170,7 +171,7 @@ QByteArray _encode_contents_reply(const ProjectContents& contents) {
     }
     payload = QByteArray(1, CONTENTS_REPLY_TAG) + encode_contents(cut);
   }
-  return frame(payload);
+  return _frame(payload);
 }
 
 std::optional<QString> _decode_contents_request(const QByteArray& payload) {
@@ -217,6 +218,17 @@ void _analysis_process_main(PipeEnd command_pipe, PipeEnd result_pipe, AnalyzeFu
       if (!write_bytes(result_pipe, _encode_contents_reply(read_contents(*project)))) break;
       continue;
     }
+    if (const auto request = _decode_stream_request(*payload)) {
+      _renew_cpu_budget();
+      if (!_stream_pcm(*request, command_pipe, result_pipe)) break;
+      continue;
+    }
+    if (const auto audio = _decode_peaks_request(*payload)) {
+      _renew_cpu_budget();
+      if (!write_bytes(result_pipe, _peaks_reply(*audio))) break;
+      continue;
+    }
+    if (_is_cancel(*payload)) continue;  // the stream it meant has ended already
     const auto path = _decode_request(*payload);
     if (!path) break;
     _renew_cpu_budget();
@@ -269,6 +281,22 @@ std::optional<ProjectContents> IsolatedAudioAnalyzer::read_contents(
     const QString& project_path, const std::function<bool()>& interrupted) {
   send_contents_request(project_path);
   return take_contents(project_path, interrupted);
+}
+
+std::optional<PeaksOutcome> IsolatedAudioAnalyzer::compute_peaks(
+    const QString& audio_path, const std::function<bool()>& interrupted) {
+  const std::optional<QByteArray> reply =
+      _exchange(_encode_peaks_request(audio_path), audio_path, interrupted);
+  if (!reply) return std::nullopt;
+  PeaksOutcome outcome;
+  outcome.peaks = _decode_peaks_reply(*reply);
+  if (!outcome.peaks) {
+    const StreamReply error = _decode_stream_reply(*reply);
+    outcome.error = error.kind == StreamReply::Kind::error
+                        ? error.error
+                        : QStringLiteral("the audio process ended without an answer");
+  }
+  return outcome;
 }
 
 void IsolatedAudioAnalyzer::send_contents_request(const QString& project_path) {

@@ -12,6 +12,7 @@
 #include "audio/analysis_process_platform.h"
 #include "audio/analysis_process_start.h"
 #include "audio/audio_engine.h"
+#include "core/waveform_peaks.h"
 
 namespace tracknook {
 
@@ -23,6 +24,11 @@ void _analysis_process_main(PipeEnd command_pipe, PipeEnd result_pipe,
                             AnalyzeFunction analyze = analyze_audio,
                             ProjectReadFunction read_project = read_stated_values_reporting,
                             ContentsReadFunction read_contents = read_project_contents_reporting);
+
+struct PeaksOutcome {
+  std::optional<WaveformPeaks> peaks;
+  QString error;  // when there are no peaks
+};
 
 // The parent's owner of one analysis process and its two pipes.
 class IsolatedAudioAnalyzer {
@@ -57,6 +63,11 @@ class IsolatedAudioAnalyzer {
   void send_contents_request(const QString& project_path);
   std::optional<ProjectContents> take_contents(const QString& project_path,
                                                const std::function<bool()>& interrupted);
+  // The waveform of an audio file, computed in the analysis process: the peaks, or the error
+  // text when the file cannot be decoded or the process died or timed out on it; none when
+  // `interrupted` answered true while waiting. Throws when the process cannot be started.
+  std::optional<PeaksOutcome> compute_peaks(const QString& audio_path,
+                                            const std::function<bool()>& interrupted);
   // Ends the process, if any, and releases everything; harmless at any time, any number of times.
   void stop();
 
@@ -102,6 +113,8 @@ class IsolatedAudioAnalyzer {
 // its lists cut to fit a frame.
 inline constexpr std::uint32_t MAX_FRAME_SIZE = 1u << 20;
 
+// One frame on the pipe: the 4-byte length and the payload.
+QByteArray _frame(const QByteArray& payload);
 QByteArray _encode_request(const QString& path);
 QByteArray _encode_stop();
 QByteArray _encode_reply(const AnalysisResult& result);

@@ -1,5 +1,7 @@
 #include "audio/decode.h"
 
+#include "audio/ffmpeg_input.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -26,76 +27,6 @@ namespace {
 // transforms, bit reservoirs) by the first sample that is kept.
 constexpr double SEEK_PREROLL_SECONDS = 0.5;
 
-struct FormatCloser {
-  void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
-};
-struct CodecFreer {
-  void operator()(AVCodecContext* ctx) const { avcodec_free_context(&ctx); }
-};
-struct PacketFreer {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFreer {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct ResamplerFreer {
-  void operator()(SwrContext* swr) const { swr_free(&swr); }
-};
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
-using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFreer>;
-
-std::string av_error_text(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-[[noreturn]] void fail(const std::string& what, int code) {
-  throw std::runtime_error(what + ": " + av_error_text(code));
-}
-
-struct Input {
-  FormatPtr format;
-  AVStream* stream = nullptr;
-  const AVCodec* codec = nullptr;
-};
-
-// Opens the file through FFmpeg's file protocol only: a path is never taken as a URL or as one of
-// FFmpeg's special protocols (concat:, subfile:, http:...), and a playlist inside a file cannot
-// make FFmpeg open anything but local files.
-Input open_input(const QString& file_path) {
-  static std::once_flag quiet_logs;
-  std::call_once(quiet_logs, [] { av_log_set_level(AV_LOG_FATAL); });
-
-#ifdef _WIN32
-  const QByteArray path = file_path.toUtf8();  // FFmpeg converts UTF-8 to wide paths itself
-#else
-  const QByteArray path = QFile::encodeName(file_path);
-#endif
-  const QByteArray url = QByteArrayLiteral("file:") + path;
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  AVFormatContext* raw = nullptr;
-  const int opened = avformat_open_input(&raw, url.constData(), nullptr, &options);
-  av_dict_free(&options);
-  if (opened < 0) fail("cannot open the file", opened);
-  Input input;
-  input.format.reset(raw);
-
-  if (const int found = avformat_find_stream_info(raw, nullptr); found < 0)
-    fail("cannot read the file's streams", found);
-  const int index = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, &input.codec, 0);
-  if (index == AVERROR_STREAM_NOT_FOUND) throw std::runtime_error("the file has no audio stream");
-  if (index == AVERROR_DECODER_NOT_FOUND)
-    throw std::runtime_error("no decoder for the file's audio stream");
-  if (index < 0) fail("cannot find an audio stream", index);
-  input.stream = raw->streams[index];
-  return input;
-}
-
 // Whether every value is finite: |v| <= the largest finite value fails for infinities and NaN
 // alike. This runs over every decoded sample, so it keeps one flag per place in a fixed-size
 // block, without an early exit, which the compiler checks several values at a time.
@@ -111,11 +42,6 @@ bool all_finite(const T* values, std::size_t count) {
   for (std::size_t j = 0; i + j < count; ++j)
     outside[j] |= !(std::abs(values[i + j]) <= LARGEST);
   return std::all_of(outside.begin(), outside.end(), [](int flag) { return flag == 0; });
-}
-
-double stream_start_seconds(const AVStream* stream) {
-  return stream->start_time == AV_NOPTS_VALUE ? 0.0
-                                              : stream->start_time * av_q2d(stream->time_base);
 }
 
 // Averages every input channel into one and resamples to the target rate, with the soxr engine
@@ -267,13 +193,7 @@ std::vector<float> decode_audio(const QString& file_path, double offset_seconds,
   const Input input = open_input(file_path);
   AVStream* stream = input.stream;
 
-  CodecPtr codec(avcodec_alloc_context3(input.codec));
-  if (!codec) throw std::runtime_error("out of memory");
-  if (const int copied = avcodec_parameters_to_context(codec.get(), stream->codecpar); copied < 0)
-    fail("cannot set up the decoder", copied);
-  codec->pkt_timebase = stream->time_base;
-  if (const int opened = avcodec_open2(codec.get(), input.codec, nullptr); opened < 0)
-    fail("cannot open the decoder", opened);
+  CodecPtr codec = open_decoder(input);
 
   const double time_base = av_q2d(stream->time_base);
   const bool timed = time_base > 0.0 && std::isfinite(time_base);

@@ -261,6 +261,17 @@ const QHash<QString, QString> ZH_TRANSLATIONS = {
      QStringLiteral("请输入 {min} 到 {max} 之间的速度（BPM），或留空。")},
     {QStringLiteral("Choose one of the 24 keys, such as A Min or Eb Maj."),
      QStringLiteral("请从 24 个调中选择一个，例如 A Min 或 Eb Maj。")},
+    {QStringLiteral("No exported audio found for this project."),
+     QStringLiteral("未找到这个工程的导出音频。")},
+    {QStringLiteral("This audio file cannot be played."), QStringLiteral("无法播放这个音频文件。")},
+    {QStringLiteral("Playback is off: this computer has no audio output device."),
+     QStringLiteral("无法播放：这台电脑没有音频输出设备。")},
+    {QStringLiteral("Play (Space)"), QStringLiteral("播放（空格键）")},
+    {QStringLiteral("Stop (Space)"), QStringLiteral("停止（空格键）")},
+    {QStringLiteral("Playback"), QStringLiteral("播放")},
+    {QStringLiteral("Output device"), QStringLiteral("输出设备")},
+    {QStringLiteral("System default"), QStringLiteral("系统默认")},
+    {QStringLiteral("No audio output device"), QStringLiteral("没有音频输出设备")},
 };
 
 QString translate(const QString& text, const QString& language, const QVariantMap& values) {

@@ -14,8 +14,11 @@
 
 #include "audio/analysis_containment.h"
 #include "audio/analysis_process.h"
+#include "audio/preview_messages.h"
+#include "audio/preview_stream.h"
 #include "audio/project_files/read_contents.h"
 #include "audio/project_files/stated_values.h"
+#include "audio/waveform.h"
 #include "audio_fixtures.h"
 #include "project_file_fixtures.h"
 
@@ -47,6 +50,7 @@ class AnalysisSandboxTest : public testing::Test {
   QString path(const QString& name) const { return dir.filePath(name); }
   QTemporaryDir dir;
   IsolatedAudioAnalyzer analyzer{PROGRAM};
+  PreviewStream listener{PROGRAM};
 };
 
 // Fails rather than skips: a sandbox that quietly stays off is what this test is for.
@@ -166,6 +170,25 @@ TEST_F(AnalysisSandboxTest, EveryAudioFormatDecodesInsideTheSandbox) {
     const AnalysisResult direct = analyze_audio(file);
     EXPECT_NE(direct.bpm, ANALYSIS_ERROR);
     EXPECT_EQ(analyzer.analyze(file, never), direct);
+    // Listening and the waveform need nothing the sandbox refuses.
+    const auto peaks = analyzer.compute_peaks(file, never);
+    ASSERT_TRUE(peaks && peaks->peaks) << (peaks ? peaks->error.toStdString() : "");
+    const WaveformPeaks direct_peaks = compute_peaks(file);
+    auto sent = decode_peak_pairs(encode_peak_pairs(direct_peaks));  // 16 bits on the pipe
+    sent->duration_seconds = direct_peaks.duration_seconds;
+    EXPECT_EQ(peaks->peaks, sent);
+    listener.start(file, 11.0, 48000);
+    QByteArray audio;
+    for (int waits = 0; waits < 200 && listener.pump(1 << 22) != PreviewStream::Status::ended &&
+                        listener.status() != PreviewStream::Status::failed;
+         ++waits) {
+      listener.wait(std::chrono::milliseconds(50));
+      audio += listener.take(1 << 22);
+    }
+    audio += listener.take(1 << 22);
+    EXPECT_EQ(listener.status(), PreviewStream::Status::ended) << listener.error().toStdString();
+    // The last second of the song, give or take the encoders' padding.
+    EXPECT_NEAR(double(audio.size()) / PCM_FRAME_BYTES / 48000, 1.0, 0.06);
   }
   testing::internal::GetCapturedStdout();
 }

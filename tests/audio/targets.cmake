@@ -8,7 +8,7 @@ target_link_libraries(sandboxed_analysis_child PRIVATE tracknook_audio)
 target_compile_definitions(sandboxed_analysis_child PRIVATE FAKE_CHILD_SANDBOXED=1)
 
 foreach(test audio_analysis_process_test audio_analyze_worker_test audio_analysis_containment_test
-        audio_contents_worker_test)
+        audio_contents_worker_test audio_preview_stream_test)
   if(TARGET ${test})
     add_dependencies(${test} fake_analysis_child sandboxed_analysis_child)
     target_compile_definitions(${test} PRIVATE

@@ -12,6 +12,7 @@
 #include "core/database/connection.h"
 #include "core/database/option_labels.h"
 #include "core/database/project_contents_store.h"
+#include "core/database/waveform_store.h"
 #include "core/version.h"
 
 namespace tracknook {
@@ -175,6 +176,7 @@ const UpgradeStep UPGRADE_STEPS[] = {
     [](Connection& conn, const AppConfig&) { _migrate_label_semantics_once(conn); },
     [](Connection& conn, const AppConfig&) { _seed_option_labels(conn); },
     [](Connection& conn, const AppConfig&) { add_project_contents_tables(conn); },
+    [](Connection& conn, const AppConfig&) { add_waveform_table(conn); },
 };
 
 }  // namespace

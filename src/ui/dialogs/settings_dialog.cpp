@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "core/database/catalogue.h"
@@ -123,6 +124,19 @@ SettingsDialog::SettingsDialog(const AppConfig& app_config, TranslateFn translat
   language_row->addWidget(language_combo);
   layout->addWidget(language_group);
 
+  auto* playback_group = new QGroupBox(_tr("Playback"));
+  auto* playback_row = new QHBoxLayout(playback_group);
+  auto* output_label = new QLabel(_tr("Output device"));
+  output_device_combo = new QComboBox;
+  output_device_combo->setMinimumWidth(240);
+  output_device_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  output_label->setBuddy(output_device_combo);
+  playback_row->addWidget(output_label);
+  playback_row->addStretch();
+  playback_row->addWidget(output_device_combo);
+  layout->addWidget(playback_group);
+  show_output_devices({}, {});
+
   auto* labels_group = new QGroupBox(_tr("Custom Labels"));
   auto* labels_row = new QHBoxLayout(labels_group);
   labels_row->setSpacing(14);
@@ -163,6 +177,30 @@ void SettingsDialog::show_language(const QString& language) {
 
 QString SettingsDialog::selected_language() const {
   return language_combo->currentData().toString();
+}
+
+void SettingsDialog::show_output_devices(const QList<OutputDevice>& devices,
+                                         const QByteArray& current) {
+  output_device_combo->clear();
+  if (devices.isEmpty()) {
+    output_device_combo->addItem(_tr("No audio output device"), QByteArray());
+    output_device_combo->setEnabled(false);
+    output_device_combo->setToolTip(
+        _tr("Playback is off: this computer has no audio output device."));
+    return;
+  }
+  output_device_combo->setEnabled(true);
+  output_device_combo->setToolTip({});
+  output_device_combo->addItem(_tr("System default"), QByteArray());
+  for (const OutputDevice& device : devices)
+    output_device_combo->addItem(device.description, device.id);
+  // A device that is gone now shows as the default, which is what plays.
+  const int index = current.isEmpty() ? 0 : output_device_combo->findData(current);
+  output_device_combo->setCurrentIndex(std::max(0, index));
+}
+
+QByteArray SettingsDialog::selected_output_device() const {
+  return output_device_combo->currentData().toByteArray();
 }
 
 QString SettingsDialog::_tr(const char* text, const QVariantMap& values) const {

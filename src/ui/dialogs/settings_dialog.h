@@ -9,6 +9,7 @@
 
 #include "core/config.h"
 #include "core/database/catalogue_move.h"
+#include "ui/preview/audio_output.h"
 #include "ui/translate_fn.h"
 
 class QButtonGroup;
@@ -41,6 +42,12 @@ class SettingsDialog : public QDialog {
   void show_language(const QString& language);
   QString selected_language() const;
 
+  // The audio outputs offered for listening (the system default first) and the id of the one in
+  // use (empty: whatever the system's default is). Without any, the choice is disabled.
+  void show_output_devices(const QList<OutputDevice>& devices, const QByteArray& current);
+  // The chosen output's id; empty for the system default.
+  QByteArray selected_output_device() const;
+
   // The quick-selector kind of the checked button, or "status" when none is checked.
   QString selected_quick_selector() const;
 
@@ -51,6 +58,7 @@ class SettingsDialog : public QDialog {
   QLineEdit* database_path_edit = nullptr;
   QButtonGroup* selector_buttons = nullptr;
   QComboBox* language_combo = nullptr;
+  QComboBox* output_device_combo = nullptr;
   OptionLabelsEditor* status_labels_editor = nullptr;
   OptionLabelsEditor* type_labels_editor = nullptr;
   QPushButton* save_button = nullptr;

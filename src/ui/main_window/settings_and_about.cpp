@@ -10,6 +10,7 @@
 #include "ui/dialogs/message_box.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/main_window/tracknook_window.h"
+#include "ui/preview/audio_output.h"
 
 namespace tracknook {
 
@@ -30,6 +31,7 @@ void TrackNookWindow::open_settings() {
     return;
   }
   dialog->show_language(language);
+  dialog->show_output_devices(audio_output_devices(), _output_device());
   const QString location_before = dialog->current_db_path;
   // A move that succeeded before a later step failed leaves the dialog open; the window follows
   // the new catalogue however the dialog then ends.
@@ -37,6 +39,7 @@ void TrackNookWindow::open_settings() {
   if (!accepted && dialog->current_db_path == location_before) return;
   if (accepted && dialog->selected_language() != language)
     set_language(dialog->selected_language());
+  if (accepted) _set_output_device(dialog->selected_output_device());
   try {
     quick_selector_kind =
         get_app_preference(config, QStringLiteral("quick_selector"), QStringLiteral("status"))

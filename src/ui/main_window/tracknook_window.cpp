@@ -33,6 +33,7 @@
 #include "core/version.h"
 #include "ui/dialogs/folders_dialog.h"
 #include "ui/platform/platform_tools.h"
+#include "ui/preview/preview_strip.h"
 #include "ui/qt_translations.h"
 #include "ui/ui_styles.h"
 #include "ui/widgets/footer_icon_button.h"
@@ -140,6 +141,7 @@ void TrackNookWindow::_build_ui() {
   root->addSpacing(10);
   _build_table();
   root->addWidget(table);
+  _build_preview(root);
   root->addSpacing(10);
   _build_footer();
   root->addWidget(footer_widget);
@@ -432,6 +434,7 @@ void TrackNookWindow::apply_language() {
   set_collation_locale(language == u"zh" ? QStringLiteral("zh") : QLocale::system().name());
   subtitle->setText(tr_(QStringLiteral("Your Sessions Manager")));
   search_input->setPlaceholderText(tr_(QStringLiteral("Search")));
+  if (preview_strip) preview_strip->apply_language();
   favorites_button->setToolTip(tr_(QStringLiteral("Favorites Only")));
   export_button->setText(tr_(QStringLiteral("Export CSV")));
   settings_button->setText(tr_(QStringLiteral("Settings")));

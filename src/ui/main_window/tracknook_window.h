@@ -46,6 +46,7 @@ enum class EditedValue;
 class FooterIconButton;
 class HoverMarqueeDelegate;
 class MarqueeTableWidget;
+class PreviewStrip;
 class SyncButton;
 class SyncWorker;
 class UpdateWorker;
@@ -187,6 +188,7 @@ class TrackNookWindow : public QMainWindow {
   QLabel* project_count_label = nullptr;
   QProgressBar* analysis_progress_bar = nullptr;  // in the footer while a batch runs
   QLabel* contents_progress_label = nullptr;      // in the footer while contents are read
+  PreviewStrip* preview_strip = nullptr;          // below the table (preview_controls.cpp)
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -201,6 +203,12 @@ class TrackNookWindow : public QMainWindow {
   void _build_table();
   void _build_empty_state();
   void _build_footer();
+  void _build_preview(QVBoxLayout* root);
+  // The output device chosen in Settings (empty: the system default), handed to the strip with
+  // whether the system has any output.
+  void _apply_output_device();
+  QByteArray _output_device() const;
+  void _set_output_device(const QByteArray& device_id);
 
   bool _start_analysis(const QStringList& paths, bool pass_over_settled = false);
   void _set_analyze_button_text(const QString& text);
