@@ -60,10 +60,17 @@ class MainWindowTest : public testing::Test {
     return QSettings(SETTINGS_ORGANIZATION, TRACKNOOK_CONFIG.ui_settings_key);
   }
 
-  // Builds the window and lets its start-up synchronisation run to its end.
+  // Builds the window and lets its start-up synchronisation, and the reading of project contents
+  // that follows it, run to their end: a test starts from a window with nothing running.
   std::unique_ptr<TrackNookWindow> open_window() {
     auto window = std::make_unique<TrackNookWindow>(TRACKNOOK_CONFIG);
     wait_for_sync(*window);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !window->contents_worker ||
+                 (window->contents_worker->isFinished() && !window->contents_progress);
+        },
+        10000));
     return window;
   }
 

@@ -1,5 +1,5 @@
-// The window's Settings, Export CSV and About buttons: the reload after Save, a move refused
-// while a sync writes, and the export through the save dialog to the success or error box.
+// The window's Settings, Export CSV and About buttons: the reload after Save, the language, a move
+// refused while a sync writes, and the export through the save dialog to the success or error box.
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFile>
@@ -67,6 +67,25 @@ TEST_F(SettingsExportTest, SaveReloadsTheQuickSelectorAndCancelLeavesIt) {
   EXPECT_EQ(window->status_combo->currentData().toString(), "All");
   EXPECT_EQ(window->status_combo->count(), 3);  // All, Ableton, FL Studio (Beta)
   EXPECT_EQ(window->table->rowCount(), 2);
+}
+
+// The language chosen in Settings applies on Save only, and the dialog opens on the current one.
+TEST_F(SettingsExportTest, TheLanguageChosenInSettingsAppliesOnSave) {
+  auto window = open_window();
+  ASSERT_EQ(window->language, "en");
+  for (const bool save : {false, true}) {
+    QString shown;
+    auto choose = act_on_next_modal<SettingsDialog>([&](SettingsDialog* dialog) {
+      shown = dialog->language_combo->currentData().toString();
+      dialog->language_combo->setCurrentIndex(dialog->language_combo->findData("zh"));
+      (save ? dialog->save_button : dialog->cancel_button)->click();
+    });
+    window->settings_button->click();
+    ASSERT_TRUE(choose->acted());
+    EXPECT_EQ(shown, "en");
+    EXPECT_EQ(window->language, save ? "zh" : "en");
+    EXPECT_EQ(window->analyze_button->text(), save ? "分析音频" : "Analyze Audio");
+  }
 }
 
 TEST_F(SettingsExportTest, AMoveIsRefusedWhileASyncHoldsTheWriteLock) {
