@@ -3,13 +3,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <exception>
 
 #include "audio/analysis_process.h"
 #include "audio/project_files/logic_contents.h"
 #include "audio/project_files/read_contents.h"
 #include "core/database/connection.h"
+#include "core/database/machine_state_store.h"
 #include "core/status_line.h"
 #include "core/version.h"
 
@@ -44,18 +44,9 @@ std::optional<ContentsFileStamp> contents_file_stamp(const QString& project_path
   return ContentsFileStamp{info.size(), info.lastModified().toMSecsSinceEpoch() / 1000.0};
 }
 
-QString resolve_sample_path(const QString& project_path, const QString& stored_path) {
-  if (stored_path.startsWith(u'%')) return {};
-  // A drive or share path written on Windows names no file on another system.
-  static const QRegularExpression windows_absolute(QStringLiteral(R"(^([A-Za-z]:[\\/]|\\\\))"));
-  if (!IS_WINDOWS && windows_absolute.match(stored_path).hasMatch()) return {};
-  if (QDir::isAbsolutePath(stored_path)) return QDir::cleanPath(stored_path);
-  const QString base = is_package(project_path) ? project_path : QFileInfo(project_path).path();
-  return QDir::cleanPath(base + u'/' + stored_path);
-}
-
 ContentsRow contents_row(const QString& project_path, const ProjectContents& contents,
-                         const ContentsFileStamp& stamp, double read_at) {
+                         const ContentsFileStamp& stamp, double read_at,
+                         const std::optional<PluginInventory>& inventory) {
   ContentsRow row;
   row.path = project_path;
   row.status = status_text(contents.status);
@@ -72,10 +63,12 @@ ContentsRow contents_row(const QString& project_path, const ProjectContents& con
   row.read_at = read_at;
   row.stamp = stamp;
   for (const ContentsPlugin& plugin : contents.plugins)
-    row.plugins.push_back({plugin.name, plugin.vendor, plugin.format, plugin.instances});
+    row.plugins.push_back(
+        {plugin.name, plugin.vendor, plugin.format, plugin.instances,
+         inventory ? inventory->state(plugin.name, plugin.format) : PluginState::unknown});
   for (const ContentsSample& sample : contents.samples) {
-    SampleRow sample_row{sample.stored_path, resolve_sample_path(project_path, sample.stored_path),
-                         sample.size};
+    const SampleLocation location = locate_sample(project_path, sample.stored_path);
+    SampleRow sample_row{sample.stored_path, location.path, sample.size, location.state};
     if (!sample_row.size && !sample_row.resolved_path.isEmpty())
       if (const QFileInfo file(sample_row.resolved_path); file.isFile())
         sample_row.size = file.size();
@@ -105,10 +98,13 @@ void ContentsWorker::run() {
       if (stamp && stamp != candidate.read_stamp) changed.push_back({candidate.path, *stamp});
     }
     const int total = static_cast<int>(changed.size());
+    std::optional<PluginInventory> inventory;
+    if (const auto stored = open_db(db_path, stored_plugin_inventory))
+      inventory = PluginInventory(*stored, this_plugin_system());
     int done = 0;
     const auto write = [&](const Changed& project, const ProjectContents& contents) {
       const ContentsRow row = contents_row(project.path, contents, project.stamp,
-                                           QDateTime::currentMSecsSinceEpoch() / 1000.0);
+                                           QDateTime::currentMSecsSinceEpoch() / 1000.0, inventory);
       open_db(db_path, [&](Connection& conn) { write_project_contents(conn, row); });
       Q_EMIT contents_progress(++done, total);
     };
