@@ -31,6 +31,9 @@ class MachineCheckWorker : public QThread {
 // The standard plugin folders of this system and the user's, in that order.
 QStringList plugin_folders_to_check(const QStringList& user_folders);
 
+// The catalogue preference that holds the user's own plugin folders.
+inline const QString PLUGIN_FOLDERS_KEY = QStringLiteral("plugin_folders");
+
 // The user's own plugin folders as Settings keeps them (one per line), and back.
 QStringList plugin_folders_from_text(const QString& text);
 QString plugin_folders_text(const QStringList& folders);

@@ -7,6 +7,7 @@
 #include "audio/analyze_worker.h"
 #include "core/database/catalogue.h"
 #include "core/database/sync_worker.h"
+#include "core/machine/machine_check_worker.h"
 #include "core/updater/update_worker.h"
 #include "ui/main_window/tracknook_window.h"
 #include "ui/widgets/sync_button.h"
@@ -51,6 +52,7 @@ void TrackNookWindow::on_sync_finished() {
   update_sync_button_text(false);
   sync_button->setEnabled(true);
   refresh_table();
+  start_machine_check();
 }
 
 void TrackNookWindow::_on_sync_thread_finished() {
@@ -64,7 +66,8 @@ QList<QThread*> TrackNookWindow::_running_workers() const {
   QList<QThread*> running;
   for (QThread* worker :
        {static_cast<QThread*>(analyze_worker.get()), static_cast<QThread*>(sync_worker.get()),
-        static_cast<QThread*>(_update_worker.get())})
+        static_cast<QThread*>(_update_worker.get()),
+        static_cast<QThread*>(machine_check_worker.get())})
     if (worker && worker->isRunning()) running << worker;
   return running;
 }

@@ -29,6 +29,8 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QSettings;
+class QSplitter;
 class QPushButton;
 class QTableWidgetItem;
 class QThread;
@@ -41,7 +43,9 @@ namespace tracknook {
 namespace catalogue {
 enum class EditedValue;
 }
+class DetailsPanel;
 class FooterIconButton;
+class MachineCheckWorker;
 class HoverMarqueeDelegate;
 class MarqueeTableWidget;
 class SyncButton;
@@ -69,6 +73,8 @@ class TrackNookWindow : public QMainWindow {
   // Item data roles of the table's cells besides Qt::UserRole (the project's path).
   static constexpr int FAVORITE_ROLE = Qt::UserRole + 1;
   static constexpr int STORED_LABEL_ROLE = Qt::UserRole + 2;
+  // On the Name cell: how many of the project's plugins and samples are missing on this machine.
+  static constexpr int MISSING_ROLE = Qt::UserRole + 3;
 
   static constexpr int MINIMUM_WIDTH = 800;
   static constexpr int MINIMUM_HEIGHT = 500;
@@ -94,6 +100,12 @@ class TrackNookWindow : public QMainWindow {
   // Project table (project_table.cpp).
   void refresh_table();
   void on_sort_column_clicked(int column);
+
+  // Details panel and the check of plugins and samples on this machine (details_controls.cpp).
+  void set_details_visible(bool visible);
+  // Shows the projects that use the plugin (the search "plugin:NAME").
+  void search_for_plugin(const QString& name);
+  void start_machine_check();
 
   // Sync control and orderly close (sync_and_close.cpp).
   void start_sync();
@@ -141,6 +153,7 @@ class TrackNookWindow : public QMainWindow {
   // Background workers. The window owns each until the next of its kind replaces it, and never
   // releases one whose thread runs. The analysis worker is an AnalyzeWorker, held as its thread.
   std::unique_ptr<SyncWorker> sync_worker;
+  std::unique_ptr<MachineCheckWorker> machine_check_worker;
   std::unique_ptr<QThread> analyze_worker;
   std::optional<std::pair<int, int>> analysis_progress;
   // The newer release last found; none while checking and when none is known.
@@ -162,6 +175,9 @@ class TrackNookWindow : public QMainWindow {
   SyncButton* sync_button = nullptr;
   QPushButton* analyze_button = nullptr;  // none when the edition has analysis switched off
   MarqueeTableWidget* table = nullptr;
+  QSplitter* details_splitter = nullptr;  // the table and the details panel side by side
+  DetailsPanel* details_panel = nullptr;
+  QPushButton* details_button = nullptr;
   std::unique_ptr<HoverMarqueeDelegate> name_marquee_delegate;
   QWidget* empty_state_widget = nullptr;
   QLabel* empty_state_title = nullptr;
@@ -187,6 +203,10 @@ class TrackNookWindow : public QMainWindow {
   void _build_controls_row(QVBoxLayout* root);
   void _build_table();
   void _build_empty_state();
+  QWidget* _wrap_table_with_details();
+  void _show_selected_details();
+  void _restore_details_state(QSettings& settings);
+  void _save_details_state(QSettings& settings);
   void _build_footer();
 
   bool _start_analysis(const QStringList& paths, bool pass_over_settled = false);
