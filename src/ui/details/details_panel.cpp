@@ -135,6 +135,9 @@ void DetailsPanel::_build() {
   notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   column->addWidget(notes_heading);
   column->addWidget(notes);
+  // Takes the room the lists leave when they are hidden (with lists shown, they take it all), so
+  // the texts stay together at the top.
+  column->addStretch(0);
 
   connect(plugins, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
     if (item) Q_EMIT plugin_activated(item->data(0, Qt::UserRole).toString());

@@ -38,16 +38,17 @@ QWidget* TrackNookWindow::_wrap_table_with_details() {
   details_splitter->addWidget(details_panel);
   details_splitter->setStretchFactor(0, 1);
   details_splitter->setStretchFactor(1, 0);
-  details_splitter->setSizes({DEFAULT_WIDTH - 380, 340});
+  details_splitter->setSizes({DEFAULT_WIDTH - 356, 320});
   details_panel->hide();
 
   details_button = new QPushButton;
   details_button->setObjectName(QStringLiteral("detailsToggle"));
   details_button->setCheckable(true);
   details_button->setFixedHeight(30);
-  details_button->setFixedWidth(84);
-  auto* toolbar = static_cast<QBoxLayout*>(_toolbar_buttons->layout());
-  toolbar->insertWidget(toolbar->indexOf(export_button), details_button);
+  details_button->setMinimumWidth(84);
+  // At the right of the title row: the row of controls below has no room left at the smallest
+  // window size.
+  _title_row->addWidget(details_button, 0, Qt::AlignRight | Qt::AlignBottom);
   connect(details_button, &QPushButton::toggled, this, &TrackNookWindow::set_details_visible);
   connect(table, &QTableWidget::itemSelectionChanged, this,
           &TrackNookWindow::_show_selected_details);
@@ -96,6 +97,13 @@ void TrackNookWindow::_save_details_state(QSettings& settings) {
   settings.setValue(DETAILS_VISIBLE_KEY,
                     details_button->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
   settings.setValue(DETAILS_SPLITTER_KEY, details_splitter->saveState());
+}
+
+void TrackNookWindow::_stop_machine_check() {
+  // It stops within one project's check and keeps what it wrote, so the close need not wait.
+  if (!machine_check_worker || !machine_check_worker->isRunning()) return;
+  machine_check_worker->requestInterruption();
+  machine_check_worker->wait();
 }
 
 void TrackNookWindow::start_machine_check() {

@@ -66,8 +66,7 @@ QList<QThread*> TrackNookWindow::_running_workers() const {
   QList<QThread*> running;
   for (QThread* worker :
        {static_cast<QThread*>(analyze_worker.get()), static_cast<QThread*>(sync_worker.get()),
-        static_cast<QThread*>(_update_worker.get()),
-        static_cast<QThread*>(machine_check_worker.get())})
+        static_cast<QThread*>(_update_worker.get())})
     if (worker && worker->isRunning()) running << worker;
   return running;
 }
@@ -76,6 +75,7 @@ void TrackNookWindow::closeEvent(QCloseEvent* event) {
   // A close request cannot be withdrawn: no check, batch or dialog starts from here on.
   _close_requested = true;
   if (_update_check_timer) _update_check_timer->stop();
+  _stop_machine_check();
   const QList<QThread*> running = _running_workers();
   if (running.isEmpty()) {
     _save_ui_state();

@@ -118,6 +118,7 @@ TrackNookWindow::~TrackNookWindow() {
     worker->wait();
   }
   if (_backup_thread) _backup_thread->wait();
+  _stop_machine_check();
   // The delegate is owned here, not by the table: detach it before the table goes.
   if (table) table->setItemDelegateForColumn(COL_NAME, nullptr);
 }
@@ -141,7 +142,7 @@ void TrackNookWindow::_build_ui() {
   _build_controls_row(root);
   root->addSpacing(10);
   _build_table();
-  root->addWidget(_wrap_table_with_details());
+  root->addWidget(_wrap_table_with_details(), 1);
   root->addSpacing(10);
   _build_footer();
   root->addWidget(footer_widget);
@@ -173,6 +174,7 @@ void TrackNookWindow::_build_ui() {
 void TrackNookWindow::_build_title_row(QVBoxLayout* root) {
   auto* title_row = new QHBoxLayout;
   title_row->setContentsMargins(0, 0, 0, 0);
+  _title_row = title_row;
   auto* title_group = new QHBoxLayout;
   title_group->setSpacing(16);
   title_group->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

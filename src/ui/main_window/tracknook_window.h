@@ -25,6 +25,7 @@ class QAction;
 class QComboBox;
 class QDialog;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -207,6 +208,7 @@ class TrackNookWindow : public QMainWindow {
   void _show_selected_details();
   void _restore_details_state(QSettings& settings);
   void _save_details_state(QSettings& settings);
+  void _stop_machine_check();
   void _build_footer();
 
   bool _start_analysis(const QStringList& paths, bool pass_over_settled = false);
@@ -254,6 +256,7 @@ class TrackNookWindow : public QMainWindow {
   void _on_column_resized(int column, int old_width, int new_width);
   void _size_quick_selector();
   QGridLayout* _controls_layout = nullptr;
+  QHBoxLayout* _title_row = nullptr;
   QWidget* _toolbar_buttons = nullptr;
   bool _toolbar_wrapped = false;
   QList<int> _preferred_widths;  // the widths the columns take when there is room
