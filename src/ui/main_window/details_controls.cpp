@@ -45,7 +45,7 @@ QWidget* TrackNookWindow::_wrap_table_with_details() {
   details_button->setObjectName(QStringLiteral("detailsToggle"));
   details_button->setCheckable(true);
   details_button->setFixedHeight(30);
-  details_button->setMinimumWidth(84);
+  details_button->setFixedWidth(96);
   // At the right of the title row: the row of controls below has no room left at the smallest
   // window size.
   _title_row->addWidget(details_button, 0, Qt::AlignRight | Qt::AlignBottom);

@@ -46,9 +46,11 @@ bool TrackNookWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void TrackNookWindow::_update_toolbar_layout() {
   if (!_controls_layout || !_toolbar_buttons) return;
-  const std::pair<QPushButton*, int> buttons[] = {{details_button, 64},  {export_button, 108},
-                                                  {settings_button, 94}, {manage_button, 144},
-                                                  {sync_button, 86},     {analyze_button, 130}};
+  const std::pair<QPushButton*, int> buttons[] = {{export_button, 108},
+                                                  {settings_button, 94},
+                                                  {manage_button, 144},
+                                                  {sync_button, 86},
+                                                  {analyze_button, 130}};
   // One row needs the search field's least width beside the buttons at their design widths.
   int row_width = _toolbar_buttons->sizeHint().width();
   for (const auto& [button, design_width] : buttons)
