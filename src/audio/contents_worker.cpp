@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <exception>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include "audio/project_files/logic_contents.h"
 #include "audio/project_files/read_contents.h"
 #include "core/database/connection.h"
+#include "core/database/machine_state_store.h"
 #include "core/status_line.h"
 #include "core/version.h"
 
@@ -49,18 +49,9 @@ std::optional<ContentsFileStamp> contents_file_stamp(const QString& project_path
   return ContentsFileStamp{info.size(), info.lastModified().toMSecsSinceEpoch() / 1000.0};
 }
 
-QString resolve_sample_path(const QString& project_path, const QString& stored_path) {
-  if (stored_path.startsWith(u'%')) return {};
-  // A drive or share path written on Windows names no file on another system.
-  static const QRegularExpression windows_absolute(QStringLiteral(R"(^([A-Za-z]:[\\/]|\\\\))"));
-  if (!IS_WINDOWS && windows_absolute.match(stored_path).hasMatch()) return {};
-  if (QDir::isAbsolutePath(stored_path)) return QDir::cleanPath(stored_path);
-  const QString base = is_package(project_path) ? project_path : QFileInfo(project_path).path();
-  return QDir::cleanPath(base + u'/' + stored_path);
-}
-
 ContentsRow contents_row(const QString& project_path, const ProjectContents& contents,
-                         const ContentsFileStamp& stamp, double read_at) {
+                         const ContentsFileStamp& stamp, double read_at,
+                         const std::optional<PluginInventory>& inventory) {
   ContentsRow row;
   row.path = project_path;
   row.status = status_text(contents.status);
@@ -77,10 +68,12 @@ ContentsRow contents_row(const QString& project_path, const ProjectContents& con
   row.read_at = read_at;
   row.stamp = stamp;
   for (const ContentsPlugin& plugin : contents.plugins)
-    row.plugins.push_back({plugin.name, plugin.vendor, plugin.format, plugin.instances});
+    row.plugins.push_back(
+        {plugin.name, plugin.vendor, plugin.format, plugin.instances,
+         inventory ? inventory->state(plugin.name, plugin.format) : PluginState::unknown});
   for (const ContentsSample& sample : contents.samples) {
-    SampleRow sample_row{sample.stored_path, resolve_sample_path(project_path, sample.stored_path),
-                         sample.size};
+    const SampleLocation location = locate_sample(project_path, sample.stored_path);
+    SampleRow sample_row{sample.stored_path, location.path, sample.size, location.state};
     if (!sample_row.size && !sample_row.resolved_path.isEmpty())
       if (const QFileInfo file(sample_row.resolved_path); file.isFile())
         sample_row.size = file.size();
@@ -104,6 +97,8 @@ struct ContentsWorker::Run {
   std::atomic<bool> ended{false};
   std::mutex error_mutex;
   std::optional<QString> error;
+  // The installed plugins as last found on this machine; none before the first check.
+  std::optional<PluginInventory> inventory;
 
   void end_with(const QString& text) {
     std::lock_guard lock(error_mutex);
@@ -126,6 +121,8 @@ void ContentsWorker::run() {
   Run run;
   try {
     std::vector<Run::Changed> unsupported;
+    if (const auto stored = open_db(db_path, stored_plugin_inventory))
+      run.inventory = PluginInventory(*stored, this_plugin_system());
     for (const ContentsCandidate& candidate :
          open_db(db_path, [](Connection& conn) { return contents_candidates(conn); })) {
       if (isInterruptionRequested()) break;
@@ -172,8 +169,8 @@ void ContentsWorker::run() {
 
 void ContentsWorker::_write(Run& run, const QString& path, const ContentsFileStamp& stamp,
                             const ProjectContents& contents) {
-  const ContentsRow row =
-      contents_row(path, contents, stamp, QDateTime::currentMSecsSinceEpoch() / 1000.0);
+  const ContentsRow row = contents_row(path, contents, stamp,
+                                       QDateTime::currentMSecsSinceEpoch() / 1000.0, run.inventory);
   open_db(db_path, [&](Connection& conn) { write_project_contents(conn, row); });
   Q_EMIT contents_progress(++run.done, run.total);
 }

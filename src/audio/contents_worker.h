@@ -16,6 +16,7 @@
 #include "audio/analysis_process_platform.h"
 #include "audio/project_files/project_contents.h"
 #include "core/database/project_contents_store.h"
+#include "core/machine/sample_resolution.h"
 
 namespace tracknook {
 
@@ -64,13 +65,11 @@ class ContentsWorker : public QThread {
 // The file's stamp as the catalogue keeps it; none when the project is gone.
 std::optional<ContentsFileStamp> contents_file_stamp(const QString& project_path);
 
-// Where a stored sample path points on this system: relative paths from the project's folder (the
-// package for Logic); empty for paths with a DAW's placeholder ("%FLStudioUserData%\...") and, on
-// other systems, for Windows drive and share paths.
-QString resolve_sample_path(const QString& project_path, const QString& stored_path);
-
 // The catalogue's row for contents read from the project.
+// Its plugins are checked against the installed ones (unknown without an inventory) and its
+// samples on disk.
 ContentsRow contents_row(const QString& project_path, const ProjectContents& contents,
-                         const ContentsFileStamp& stamp, double read_at);
+                         const ContentsFileStamp& stamp, double read_at,
+                         const std::optional<PluginInventory>& inventory = std::nullopt);
 
 }  // namespace tracknook

@@ -59,6 +59,20 @@ QMenu#fieldValueMenu::indicator { width: 16px; height: 16px; left: 11px; }
 QTableWidget::item:alternate:!selected { background-color: $background_alternate; }
 QToolTip { background-color: $surface; color: $text; border: 1px solid $control_raised; border-radius: 4px; padding: 4px 6px; }
 QLineEdit#searchInput, QComboBox#quickSelector { padding: 4px 12px; }
+QWidget#detailsPanel { background-color: $background; }
+QLabel#detailsTitle { font-size: 15px; font-weight: 700; }
+QLabel#detailsSubtitle, QLabel#detailsFieldLabel, QLabel#detailsNote { color: $text_secondary; font-size: 12px; }
+QLabel#detailsSection { color: $text_secondary; font-size: 11px; font-weight: 700; letter-spacing: 1px; }
+QLabel#detailsMissing { color: $warning; font-size: 12px; font-weight: 600; }
+QTreeWidget#detailsList { background-color: $background; alternate-background-color: $background_alternate; border: 1px solid $control; border-radius: 6px; outline: none; }
+QTreeWidget#detailsList::item { padding: 3px 0px; min-height: 18px; }
+QTreeWidget#detailsList::item:selected { background-color: $accent; color: $text_on_accent; }
+QPushButton#detailsAudio { background: transparent; border: none; padding: 0px; color: $accent; text-align: left; }
+QPushButton#detailsToggle:checked { border-color: $accent; color: $accent; }
+QSplitter::handle { background-color: $background; }
+QScrollBar:horizontal { border: none; background: $background; height: 10px; border-radius: 5px; }
+QScrollBar::handle:horizontal { background: $control_raised; border-radius: 5px; min-width: 20px; }
+QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { border: none; background: none; width: 0px; }
 QMainWindow[closing="true"] QPushButton, QMainWindow[closing="true"] QLineEdit, QMainWindow[closing="true"] QComboBox { color: $text_disabled; }
 QMainWindow[closing="true"] QPushButton#primaryButton { background-color: $control; border: 1px solid $control_raised; }
 QMainWindow[closing="true"] tracknook--SyncButton { color: $text; }
@@ -83,6 +97,7 @@ QString build_main_stylesheet(const QString& font_families) {
       {"text_disabled", palette::TEXT_DISABLED},
       {"accent", palette::ACCENT},
       {"accent_pressed", palette::ACCENT_PRESSED},
+      {"warning", palette::WARNING},
       {"font_families", font_families},
   };
   static const QRegularExpression placeholder(QStringLiteral(R"(\$([a-z_]+))"));

@@ -24,6 +24,8 @@ inline constexpr char TEXT_FAINT[] = "#5a5a5c";        // signature
 inline constexpr char TEXT_DISABLED[] = "#636366";     // controls of a closing window
 inline constexpr char ACCENT[] = "#0a84ff";            // title, selection, primary button, focus
 inline constexpr char ACCENT_PRESSED[] = "#006ee6";
+inline constexpr char WARNING[] = "#ff9f0a";  // missing plugins and samples
+inline constexpr char SUCCESS[] = "#32d74b";  // installed, found
 }  // namespace palette
 
 inline QColor palette_color(const char* name) {

@@ -26,7 +26,9 @@ class ContentsWorkerTest : public testing::Test {
       c.database().exec(
           "CREATE TABLE projects (path TEXT PRIMARY KEY, name TEXT, daw TEXT, tag TEXT, "
           "parent TEXT, bpm TEXT, key_sig TEXT, year TEXT, mtime REAL)");
+      c.database().exec("CREATE TABLE app_preferences (key TEXT PRIMARY KEY, value TEXT)");
       add_project_contents_tables(c);
+      add_machine_state_tables(c);
     });
     ASSERT_TRUE(QDir().mkpath(path("Mix")));
     ASSERT_TRUE(QFile::copy(FIXTURES + "/song.rpp", path("Mix/Mix.rpp")));

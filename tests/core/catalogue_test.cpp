@@ -58,12 +58,13 @@ TEST_F(CatalogueLocation, FirstRunCreatesTheDefaultCatalogue) {
       query_column(default_path(),
                    "SELECT name FROM sqlite_master WHERE type IN ('table', 'index') "
                    "AND name NOT LIKE 'sqlite_%' ORDER BY name");
-  EXPECT_EQ(names, QStringList({"analysis_history", "analysis_history_project", "app_preferences",
-                                "departed_projects", "departed_projects_name",
-                                "departed_projects_time", "idx_projects_favorite",
-                                "idx_projects_mtime", "idx_projects_tag", "option_labels",
-                                "project_contents", "project_plugins", "project_plugins_name",
-                                "project_samples", "projects", "scan_paths", "waveform_peaks"}));
+  EXPECT_EQ(names,
+            QStringList({"analysis_history", "analysis_history_project", "app_preferences",
+                         "departed_projects", "departed_projects_name", "departed_projects_time",
+                         "idx_projects_favorite", "idx_projects_mtime", "idx_projects_tag",
+                         "installed_plugins", "option_labels", "project_contents",
+                         "project_plugins", "project_plugins_name", "project_samples", "projects",
+                         "scan_paths", "waveform_peaks"}));
 }
 
 TEST_F(CatalogueLocation, ImportsAnOlderEditionOnceAndLeavesItAlone) {

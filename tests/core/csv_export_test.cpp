@@ -16,6 +16,7 @@
 #include "core/config.h"
 #include "core/database/catalogue.h"
 #include "core/database/connection.h"
+#include "core/database/project_contents_store.h"
 #include "support/temp_home.h"
 
 namespace tracknook::test {
@@ -108,7 +109,7 @@ class CsvExportTest : public testing::Test {
 
 const QByteArray HEADER =
     "Favorite,DAW,Name,Folder,BPM,Detected BPM,Key,Year,Status,Context,Notes,Analyzed Audio,"
-    "Modified\r\n";
+    "Modified,Plugins,Samples,Missing Plugins,Missing Samples\r\n";
 
 TEST_F(CsvExportTest, WritesEveryProjectNewestFirstWithQuotingGuardsAndLocalTimes) {
   LocalZone zone("IST-5:30");  // UTC+05:30, no daylight saving
@@ -116,11 +117,11 @@ TEST_F(CsvExportTest, WritesEveryProjectNewestFirstWithQuotingGuardsAndLocalTime
   const QByteArray expected =
       HEADER +
       "1,Ableton,\"Mix, final.als\",Album,120,118.5,C major,2023,Mixing,Client,"
-      "\"line one\nline two\",/m/a/mix.wav,2023-11-15 03:43:20\r\n"
-      "0,FLStudio,\"Say \"\"hi\"\".flp\",-,-,-,Err,2020,-,-,,,2020-09-13 17:56:40\r\n"
+      "\"line one\nline two\",/m/a/mix.wav,2023-11-15 03:43:20,,,,\r\n"
+      "0,FLStudio,\"Say \"\"hi\"\".flp\",-,-,-,Err,2020,-,-,,,2020-09-13 17:56:40,,,,\r\n"
       "0,Ableton,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\").als\",'\tTab,-5,-,-,2017,'+custom,-,"
-      "'@SUM(A1),,2017-07-14 08:10:00\r\n"
-      "0,Ableton,plain.als,-,-,-,-,,-,-,,,\r\n";
+      "'@SUM(A1),,2017-07-14 08:10:00,,,,\r\n"
+      "0,Ableton,plain.als,-,-,-,-,,-,-,,,,,,,\r\n";
   const QByteArray bytes = export_bytes();
   EXPECT_EQ(bytes, expected);
   EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
@@ -128,13 +129,47 @@ TEST_F(CsvExportTest, WritesEveryProjectNewestFirstWithQuotingGuardsAndLocalTime
   const Rows rows = parse_csv(bytes);
   ASSERT_EQ(rows.size(), 5u);
   for (const auto& row : rows)
-    EXPECT_EQ(row.size(), 13u);
+    EXPECT_EQ(row.size(), 17u);
   EXPECT_EQ(rows[1][2], "Mix, final.als");
   EXPECT_EQ(rows[1][10], "line one\nline two");
   EXPECT_EQ(rows[2][2], "Say \"hi\".flp");
   EXPECT_EQ(rows[3][2], "'=HYPERLINK(\"http://x\",\"y\").als");
   EXPECT_EQ(rows[4][7], "");
   EXPECT_EQ(rows[4][12], "");
+}
+
+// The counts follow the 13 columns: known for a project read, empty where they are unknown (not
+// read, a DAW without a reader, plugins that a format does not name).
+TEST_F(CsvExportTest, CountsPluginsAndSamplesWhereTheyAreKnown) {
+  add_rows();
+  open_db(db_path, [](Connection& c) {
+    ContentsRow mix;
+    mix.path = "/m/a";
+    mix.plugins = {{"Serum", "", "VST", 2, PluginState::missing},
+                   {"Pro-Q 3", "", "VST3", 1, PluginState::installed}};
+    mix.samples = {{"a.wav", "", std::nullopt, SampleState::found},
+                   {"b.wav", "", std::nullopt, SampleState::missing},
+                   {"c.wav", "", std::nullopt, SampleState::missing}};
+    write_project_contents(c, mix);
+    ContentsRow logic;
+    logic.path = "/m/c";
+    logic.plugins_readable = false;
+    logic.samples = {{"a.wav", "", std::nullopt, SampleState::found}};
+    write_project_contents(c, logic);
+    ContentsRow bitwig;
+    bitwig.path = "/m/b";
+    bitwig.status = CONTENTS_UNSUPPORTED;
+    write_project_contents(c, bitwig);
+  });
+  const Rows rows = parse_csv(export_bytes());
+  ASSERT_EQ(rows.size(), 5u);
+  const auto counts = [&](std::size_t row) {
+    return std::vector<std::string>(rows[row].begin() + 13, rows[row].end());
+  };
+  EXPECT_EQ(counts(1), (std::vector<std::string>{"2", "3", "1", "2"}));
+  EXPECT_EQ(counts(2), (std::vector<std::string>{"", "", "", ""}));
+  EXPECT_EQ(counts(3), (std::vector<std::string>{"", "1", "", "0"}));
+  EXPECT_EQ(counts(4), (std::vector<std::string>{"", "", "", ""}));
 }
 
 TEST_F(CsvExportTest, EmptyCatalogueGivesTheHeaderOnly) {

@@ -43,7 +43,7 @@ TEST(Translate, FillsPlaceholdersOnlyWhenValuesArePassed) {
 }
 
 TEST(Translate, TableKeepsEveryKeyAndPlaceholder) {
-  EXPECT_EQ(ZH_TRANSLATIONS.size(), 188);
+  EXPECT_EQ(ZH_TRANSLATIONS.size(), 232);
   static const QRegularExpression placeholder("\\{[a-z_]+\\}");
   for (auto it = ZH_TRANSLATIONS.cbegin(); it != ZH_TRANSLATIONS.cend(); ++it) {
     QStringList in_key, in_text;

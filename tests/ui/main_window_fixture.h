@@ -13,6 +13,7 @@
 #include "core/database/catalogue.h"
 #include "core/database/connection.h"
 #include "core/database/sync_worker.h"
+#include "core/machine/machine_check_worker.h"
 #include "support/temp_home.h"
 #include "ui/main_window/tracknook_window.h"
 #include "ui/widgets/footer_icon_button.h"
@@ -60,8 +61,9 @@ class MainWindowTest : public testing::Test {
     return QSettings(SETTINGS_ORGANIZATION, TRACKNOOK_CONFIG.ui_settings_key);
   }
 
-  // Builds the window and lets its start-up synchronisation, and the reading of project contents
-  // that follows it, run to their end: a test starts from a window with nothing running.
+  // Builds the window and lets its start-up synchronisation, and the check of plugins and samples
+  // and the reading of project contents that follow it, run to their end: a test starts from a
+  // window with nothing running.
   std::unique_ptr<TrackNookWindow> open_window() {
     auto window = std::make_unique<TrackNookWindow>(TRACKNOOK_CONFIG);
     wait_for_sync(*window);
@@ -78,7 +80,8 @@ class MainWindowTest : public testing::Test {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
           return window.sync_worker && window.sync_worker->isFinished() &&
-                 window.sync_button->isEnabled();
+                 window.sync_button->isEnabled() &&
+                 (!window.machine_check_worker || window.machine_check_worker->isFinished());
         },
         10000));
   }

@@ -26,9 +26,9 @@ QList<Rule> parse_rules(const QString& sheet) {
   return rules;
 }
 
-TEST(MainStylesheet, HasFortyTwoWellFormedRulesWithEveryPlaceholderFilled) {
+TEST(MainStylesheet, HasFiftySixWellFormedRulesWithEveryPlaceholderFilled) {
   const QList<Rule> rules = parse_rules(MAIN_STYLESHEET);
-  ASSERT_EQ(rules.size(), 42);
+  ASSERT_EQ(rules.size(), 56);
   EXPECT_FALSE(MAIN_STYLESHEET.contains(u'$'));
   // "property: value;" pairs separated by one space, nothing else.
   static const QRegularExpression declarations(

@@ -177,6 +177,7 @@ const UpgradeStep UPGRADE_STEPS[] = {
     [](Connection& conn, const AppConfig&) { _seed_option_labels(conn); },
     [](Connection& conn, const AppConfig&) { add_project_contents_tables(conn); },
     [](Connection& conn, const AppConfig&) { add_waveform_table(conn); },
+    [](Connection& conn, const AppConfig&) { add_machine_state_tables(conn); },
 };
 
 }  // namespace

@@ -40,9 +40,23 @@ void write_and_flush(const QString& db_path, QFileDevice& out) {
 
 }  // namespace
 
-const QStringList CSV_COLUMNS = {"Favorite", "DAW",  "Name",   "Folder",  "BPM",   "Detected BPM",
-                                 "Key",      "Year", "Status", "Context", "Notes", "Analyzed Audio",
-                                 "Modified"};
+const QStringList CSV_COLUMNS = {"Favorite",
+                                 "DAW",
+                                 "Name",
+                                 "Folder",
+                                 "BPM",
+                                 "Detected BPM",
+                                 "Key",
+                                 "Year",
+                                 "Status",
+                                 "Context",
+                                 "Notes",
+                                 "Analyzed Audio",
+                                 "Modified",
+                                 "Plugins",
+                                 "Samples",
+                                 "Missing Plugins",
+                                 "Missing Samples"};
 
 QByteArray csv_field(const std::optional<QString>& value) {
   if (!value) return {};
@@ -71,9 +85,19 @@ void write_catalogue_csv(const QString& db_path, QIODevice& out) {
   try {
     open_db(db_path, [&](Connection& conn) {
       SQLite::Statement query = conn.prepare(
-          "SELECT favorite, daw, name, parent, bpm, detected_bpm, key_sig, year, tag, "
-          "project_type, notes, analyzed_audio, datetime(mtime, 'unixepoch', 'localtime') "
-          "FROM projects ORDER BY mtime DESC");
+          "SELECT p.favorite, p.daw, p.name, p.parent, p.bpm, p.detected_bpm, p.key_sig, p.year, "
+          "p.tag, p.project_type, p.notes, p.analyzed_audio, "
+          "datetime(p.mtime, 'unixepoch', 'localtime'), "
+          // The counts stay empty where they are unknown: contents not read (yet), or a DAW
+          // whose plugins cannot be read.
+          "CASE WHEN c.status = 'read' AND c.plugins_readable THEN (SELECT COUNT(*) FROM "
+          "project_plugins pp WHERE pp.project_path = p.path) END, "
+          "CASE WHEN c.status = 'read' THEN (SELECT COUNT(*) FROM project_samples ps WHERE "
+          "ps.project_path = p.path) END, "
+          "CASE WHEN c.status = 'read' AND c.plugins_readable THEN c.missing_plugins END, "
+          "CASE WHEN c.status = 'read' THEN c.missing_samples END "
+          "FROM projects p LEFT JOIN project_contents c ON c.path = p.path "
+          "ORDER BY p.mtime DESC");
       QList<std::optional<QString>> fields;
       while (query.executeStep()) {
         fields.clear();

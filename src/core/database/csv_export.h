@@ -1,5 +1,6 @@
 // Writing the whole catalogue to a CSV file for spreadsheets: RFC 4180, UTF-8 without a byte-order
-// mark, CR LF after every record, 13 English columns, newest project first.
+// mark, CR LF after every record, 13 English columns and
+// four counts of plugins and samples, newest project first.
 #pragma once
 
 #include <QByteArray>

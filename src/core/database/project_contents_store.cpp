@@ -31,6 +31,29 @@ constexpr const char* CONTENTS_STATEMENTS[] = {
     "DELETE FROM project_samples WHERE project_path NOT IN (SELECT path FROM projects)",
 };
 
+// What the later step adds: the states of plugins and samples on this machine (NULL: unknown) and
+// each project's missing counts, so the table can mark and filter projects without counting.
+constexpr const char* MACHINE_STATE_COLUMNS[][3] = {
+    {"project_plugins", "installed", "INTEGER"},
+    {"project_samples", "found", "INTEGER"},
+    {"project_contents", "missing_plugins", "INTEGER NOT NULL DEFAULT 0"},
+    {"project_contents", "missing_samples", "INTEGER NOT NULL DEFAULT 0"},
+};
+
+bool has_column(Connection& conn, const char* table, const char* column) {
+  SQLite::Statement info = conn.prepare(std::string("PRAGMA table_info(") + table + ")");
+  while (info.executeStep())
+    if (column_text(info, 1) == QLatin1StringView(column)) return true;
+  return false;
+}
+
+void bind_state(SQLite::Statement& statement, int index, bool known, bool yes) {
+  if (known)
+    statement.bind(index, yes ? 1 : 0);
+  else
+    statement.bind(index);
+}
+
 void bind_optional(SQLite::Statement& statement, int index, std::optional<double> value) {
   if (value)
     statement.bind(index, *value);
@@ -48,6 +71,30 @@ std::optional<double> optional_real(SQLite::Statement& statement, int index) {
 void add_project_contents_tables(Connection& conn) {
   for (const char* statement : CONTENTS_STATEMENTS)
     conn.database().exec(statement);
+}
+
+void add_machine_state_tables(Connection& conn) {
+  for (const auto& [table, column, type] : MACHINE_STATE_COLUMNS)
+    if (!has_column(conn, table, column))
+      conn.database().exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " +
+                           type);
+  conn.database().exec(
+      "CREATE TABLE IF NOT EXISTS installed_plugins (format TEXT NOT NULL, match_key TEXT NOT "
+      "NULL, path TEXT NOT NULL, PRIMARY KEY (format, match_key, path))");
+}
+
+int ContentsRow::missing_plugins() const {
+  int count = 0;
+  for (const PluginRow& plugin : plugins)
+    count += plugin.state == PluginState::missing ? 1 : 0;
+  return count;
+}
+
+int ContentsRow::missing_samples() const {
+  int count = 0;
+  for (const SampleRow& sample : samples)
+    count += sample.state == SampleState::missing ? 1 : 0;
+  return count;
 }
 
 std::vector<ContentsCandidate> contents_candidates(Connection& conn) {
@@ -80,7 +127,8 @@ bool write_project_contents(Connection& conn, const ContentsRow& row) {
   SQLite::Statement contents = conn.prepare(
       "INSERT OR REPLACE INTO project_contents (path, status, version, time_signature, "
       "length_beats, length_seconds, tempo, tempo_automated, title, notes, plugins_readable, "
-      "truncated, read_at, file_size, file_mtime) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+      "truncated, read_at, file_size, file_mtime, missing_plugins, missing_samples) "
+      "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
   Connection::bind_all(contents, row.path, row.status, row.version, row.time_signature);
   bind_optional(contents, 5, row.length_beats);
   bind_optional(contents, 6, row.length_seconds);
@@ -93,18 +141,21 @@ bool write_project_contents(Connection& conn, const ContentsRow& row) {
   contents.bind(13, row.read_at);
   contents.bind(14, static_cast<int64_t>(row.stamp.size));
   contents.bind(15, row.stamp.mtime);
+  contents.bind(16, row.missing_plugins());
+  contents.bind(17, row.missing_samples());
   contents.exec();
   SQLite::Statement plugin = conn.prepare(
-      "INSERT OR IGNORE INTO project_plugins (project_path, name, vendor, format, instances) "
-      "VALUES (?,?,?,?,?)");
+      "INSERT OR IGNORE INTO project_plugins (project_path, name, vendor, format, instances, "
+      "installed) VALUES (?,?,?,?,?,?)");
   for (const PluginRow& p : row.plugins) {
     plugin.reset();
     Connection::bind_all(plugin, row.path, p.name, p.vendor, p.format, p.instances);
+    bind_state(plugin, 6, p.state != PluginState::unknown, p.state == PluginState::installed);
     plugin.exec();
   }
   SQLite::Statement sample = conn.prepare(
-      "INSERT OR IGNORE INTO project_samples (project_path, stored_path, resolved_path, size) "
-      "VALUES (?,?,?,?)");
+      "INSERT OR IGNORE INTO project_samples (project_path, stored_path, resolved_path, size, "
+      "found) VALUES (?,?,?,?,?)");
   for (const SampleRow& s : row.samples) {
     sample.reset();
     Connection::bind_all(sample, row.path, s.stored_path, s.resolved_path);
@@ -112,6 +163,7 @@ bool write_project_contents(Connection& conn, const ContentsRow& row) {
       sample.bind(4, static_cast<int64_t>(*s.size));
     else
       sample.bind(4);
+    bind_state(sample, 5, s.state != SampleState::unknown, s.state == SampleState::found);
     sample.exec();
   }
   return true;
@@ -140,19 +192,25 @@ std::optional<ContentsRow> project_contents_row(Connection& conn, const QString&
   row.read_at = query.getColumn(11).getDouble();
   row.stamp = {query.getColumn(12).getInt64(), query.getColumn(13).getDouble()};
   SQLite::Statement plugins = conn.prepare(
-      "SELECT name, vendor, format, instances FROM project_plugins WHERE project_path = ? "
-      "ORDER BY rowid");
+      "SELECT name, vendor, format, instances, installed FROM project_plugins "
+      "WHERE project_path = ? ORDER BY rowid");
   Connection::bind_all(plugins, path);
   while (plugins.executeStep())
     row.plugins.push_back({column_text(plugins, 0), column_text(plugins, 1),
-                           column_text(plugins, 2), plugins.getColumn(3).getInt()});
+                           column_text(plugins, 2), plugins.getColumn(3).getInt(),
+                           plugins.isColumnNull(4)              ? PluginState::unknown
+                           : plugins.getColumn(4).getInt() != 0 ? PluginState::installed
+                                                                : PluginState::missing});
   SQLite::Statement samples = conn.prepare(
-      "SELECT stored_path, resolved_path, size FROM project_samples WHERE project_path = ? "
-      "ORDER BY rowid");
+      "SELECT stored_path, resolved_path, size, found FROM project_samples "
+      "WHERE project_path = ? ORDER BY rowid");
   Connection::bind_all(samples, path);
   while (samples.executeStep()) {
     SampleRow sample{column_text(samples, 0), column_text(samples, 1), std::nullopt};
     if (!samples.isColumnNull(2)) sample.size = samples.getColumn(2).getInt64();
+    sample.state = samples.isColumnNull(3)              ? SampleState::unknown
+                   : samples.getColumn(3).getInt() != 0 ? SampleState::found
+                                                        : SampleState::missing;
     row.samples.push_back(std::move(sample));
   }
   return row;

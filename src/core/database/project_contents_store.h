@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/database/connection.h"
+#include "core/machine/plugin_inventory.h"
+#include "core/machine/sample_resolution.h"
 
 namespace tracknook {
 
@@ -30,13 +32,17 @@ struct PluginRow {
   QString vendor;
   QString format;
   int instances = 1;
+  PluginState state = PluginState::unknown;  // on this machine, as last checked
   bool operator==(const PluginRow&) const = default;
 };
 
 struct SampleRow {
   QString stored_path;
-  QString resolved_path;  // empty when the stored path cannot be resolved on this system
+  // Where the file is on this machine (found), or where the project says it is (missing; empty
+  // when the stored path cannot be resolved on this system).
+  QString resolved_path;
   std::optional<qint64> size;
+  SampleState state = SampleState::unknown;  // as last checked
   bool operator==(const SampleRow&) const = default;
 };
 
@@ -57,6 +63,8 @@ struct ContentsRow {
   ContentsFileStamp stamp;
   std::vector<PluginRow> plugins;
   std::vector<SampleRow> samples;
+  int missing_plugins() const;
+  int missing_samples() const;
   bool operator==(const ContentsRow&) const = default;
 };
 
@@ -70,6 +78,10 @@ struct ContentsCandidate {
 
 // The upgrade step that adds the three tables and the trigger; harmless to run again.
 void add_project_contents_tables(Connection& conn);
+
+// The upgrade step that adds what this machine has of each project's plugins and samples (their
+// states, the missing counts) and the table of installed plugins; harmless to run again.
+void add_machine_state_tables(Connection& conn);
 
 // Every project of the catalogue with the stamp its contents were read at.
 std::vector<ContentsCandidate> contents_candidates(Connection& conn);

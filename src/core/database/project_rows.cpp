@@ -1,12 +1,15 @@
 #include "core/database/project_rows.h"
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/database/connection.h"
 #include "core/daw_registry.h"
+#include "core/search_query.h"
 #include "core/search_text.h"
 
 namespace tracknook::catalogue {
@@ -42,11 +45,11 @@ QString minute_text(SQLite::Statement& statement, int index) {
 const char* quick_filter_column(QuickFilter quick) {
   switch (quick) {
     case QuickFilter::daw:
-      return "daw";
+      return "p.daw";
     case QuickFilter::status:
-      return "tag";
+      return "p.tag";
     case QuickFilter::context:
-      return "project_type";
+      return "p.project_type";
     case QuickFilter::none:
       break;
   }
@@ -54,20 +57,30 @@ const char* quick_filter_column(QuickFilter quick) {
 }
 
 // The listing query: fixed text only; the search term and the filter value are bound.
-std::string listing_sql(const ProjectFilter& filter, std::vector<QString>& parameters) {
+std::string listing_sql(const ProjectFilter& filter, const std::vector<QString>& plugin_names,
+                        std::vector<QString>& parameters) {
   std::string sql =
-      "SELECT favorite, daw, name, parent, bpm, key_sig, year, tag, project_type, "
-      "datetime(mtime, 'unixepoch', 'localtime'), path, analyzed_audio, notes, "
-      "analysis_error FROM projects";
+      "SELECT p.favorite, p.daw, p.name, p.parent, p.bpm, p.key_sig, p.year, p.tag, "
+      "p.project_type, datetime(p.mtime, 'unixepoch', 'localtime'), p.path, p.analyzed_audio, "
+      "p.notes, c.version, c.tempo, c.missing_plugins, c.missing_samples, p.analysis_error "
+      "FROM projects p LEFT JOIN project_contents c ON c.path = p.path";
   std::vector<std::string> conditions;
   if (const char* column = quick_filter_column(filter.quick)) {
     conditions.push_back(std::string(column) + " = ?");
     parameters.push_back(filter.quick_value);
   }
-  if (filter.favorites_only) conditions.push_back("favorite = 1");
+  if (filter.favorites_only) conditions.push_back("p.favorite = 1");
+  for (const QString& names : plugin_names) {
+    conditions.push_back(
+        // "+" keeps SQLite from looking up every listed name in every project: it walks the
+        // project's own few plugins and tests each against the list, built once.
+        "EXISTS (SELECT 1 FROM project_plugins pp WHERE pp.project_path = p.path AND +pp.name IN "
+        "(SELECT value FROM json_each(?)))");
+    parameters.push_back(names);
+  }
   for (std::size_t i = 0; i < conditions.size(); ++i)
     sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
-  sql += " ORDER BY mtime DESC";
+  sql += " ORDER BY p.mtime DESC";
   return sql;
 }
 
@@ -80,14 +93,40 @@ std::optional<QString> read_one_text(const QString& db_path, const char* sql, co
   });
 }
 
+// For each plugin: term, the distinct plugin names that hold it, as a JSON array for json_each.
+// One pass over the name index; the listing then keeps the projects that use one of them.
+std::vector<QString> plugin_names_for_terms(Connection& conn, const SearchMatcher& matcher) {
+  const qsizetype terms = matcher.query().plugins.size();
+  std::vector<QJsonArray> names(terms);
+  if (terms > 0) {
+    SQLite::Statement distinct = conn.prepare("SELECT DISTINCT name FROM project_plugins");
+    while (distinct.executeStep()) {
+      const QString name = column_text(distinct, 0);
+      for (qsizetype i = 0; i < terms; ++i)
+        if (matcher.plugin_term_matches(i, name)) names[i].append(name);
+    }
+  }
+  std::vector<QString> json;
+  for (const QJsonArray& list : names)
+    json.push_back(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+  return json;
+}
+
+std::optional<double> optional_real(SQLite::Statement& statement, int index) {
+  if (statement.isColumnNull(index)) return std::nullopt;
+  return statement.getColumn(index).getDouble();
+}
+
 }  // namespace
 
 void read_project_rows(const QString& db_path, const ProjectFilter& filter,
                        const std::function<void(const ProjectCounts&)>& on_counts,
                        const std::function<void(const ProjectRow&)>& on_row) {
-  std::vector<QString> parameters;
-  const std::string sql = listing_sql(filter, parameters);
+  const SearchMatcher matcher(parse_search_query(filter.search_term));
+  const bool operators = matcher.query().has_operators();
   open_db(db_path, [&](Connection& conn) {
+    std::vector<QString> parameters;
+    const std::string sql = listing_sql(filter, plugin_names_for_terms(conn, matcher), parameters);
     ProjectCounts counts;
     SQLite::Statement count = conn.prepare("SELECT COUNT(*) FROM projects");
     if (count.executeStep()) counts.total = count.getColumn(0).getInt();
@@ -103,8 +142,9 @@ void read_project_rows(const QString& db_path, const ProjectFilter& filter,
     SharedTexts shared;
     ProjectRow row;
     // The search is applied here, not in SQL: SQLite folds the case of ASCII letters only.
-    const SearchTerm search(filter.search_term);
+    const SearchTerm search(matcher.query().text);
     QStringList searched;
+    SearchFacts facts;
     while (query.executeStep()) {
       row.favorite = query.getColumn(0).getInt() != 0 ? 1 : 0;
       row.daw = shared.get(query, 1);
@@ -119,7 +159,24 @@ void read_project_rows(const QString& db_path, const ProjectFilter& filter,
       row.path = column_text(query, 10);
       row.analyzed_audio = column_text(query, 11);
       row.notes = column_text(query, 12);
-      row.analysis_error = column_text(query, 13);
+      row.version = shared.get(query, 13);
+      row.stated_tempo = optional_real(query, 14);
+      row.missing_plugins = query.getColumn(15).getInt();
+      row.missing_samples = query.getColumn(16).getInt();
+      row.analysis_error = column_text(query, 17);
+      if (operators) {
+        facts.daw_key = row.daw;
+        facts.daw_name.clear();
+        for (const DawDefinition& definition : DAW_REGISTRY)
+          if (definition.key == row.daw) facts.daw_name = definition.display_name;
+        facts.bpm = row.bpm;
+        facts.stated_tempo = row.stated_tempo;
+        facts.key_sig = row.key_sig;
+        facts.version = row.version;
+        facts.missing_plugins = row.missing_plugins;
+        facts.missing_samples = row.missing_samples;
+        if (!matcher.matches(facts)) continue;
+      }
       if (!search.is_empty()) {
         searched = {row.name, row.parent, row.daw,          row.bpm,  row.key_sig,
                     row.year, row.tag,    row.project_type, row.notes};

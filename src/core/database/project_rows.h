@@ -26,13 +26,19 @@ struct ProjectRow {
   QString analyzed_audio;
   QString notes;
   QString analysis_error;  // why the last analysis gave "Err"; empty otherwise
+  // From the project's contents, when they were read.
+  QString version;
+  std::optional<double> stated_tempo;
+  int missing_plugins = 0;
+  int missing_samples = 0;
 };
 
 // The column the quick selector filters.
 enum class QuickFilter { none, daw, status, context };
 
 struct ProjectFilter {
-  // Found, with full Unicode case folding, in any shown text or the notes; no wildcards.
+  // The search box's text: operators (search_query.h) and free text, found with full Unicode
+  // case folding in any shown text or the notes; no wildcards.
   QString search_term;
   // How a status or context label is shown (translated), so the shown text is searched too.
   std::function<QString(const QString&)> label_text;

@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "core/database/catalogue_backup.h"
 #include "core/database/catalogue_move.h"
 #include "core/database/option_labels.h"
+#include "core/machine/machine_check_worker.h"
 #include "ui/dialogs/error_box.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/dialogs/option_labels_editor.h"
@@ -154,6 +156,37 @@ SettingsDialog::SettingsDialog(const AppConfig& app_config, TranslateFn translat
   hint->setStyleSheet(QStringLiteral("color: #8e8e93;"));
   layout->addWidget(hint);
 
+  auto* plugins_group = new QGroupBox(_tr("Plugin Folders"));
+  auto* plugins_column = new QVBoxLayout(plugins_group);
+  auto* plugins_hint =
+      new QLabel(_tr("Folders with plugins besides the standard ones of this system."));
+  plugins_hint->setWordWrap(true);
+  plugins_hint->setStyleSheet(QStringLiteral("color: #8e8e93;"));
+  plugins_column->addWidget(plugins_hint);
+  auto* plugins_row = new QHBoxLayout;
+  plugin_folders_list = new QListWidget;
+  plugin_folders_list->setFixedHeight(64);
+  for (const QString& folder : plugin_folders_from_text(
+           get_app_preference(config, PLUGIN_FOLDERS_KEY, QString()).value_or(QString())))
+    add_plugin_folder(folder);
+  auto* plugin_buttons = new QVBoxLayout;
+  auto* add_plugin_button = new QPushButton(_tr("+ Add Folder"));
+  auto* remove_plugin_button = new QPushButton(_tr("- Remove Selected"));
+  plugin_buttons->addWidget(add_plugin_button);
+  plugin_buttons->addWidget(remove_plugin_button);
+  plugin_buttons->addStretch();
+  plugins_row->addWidget(plugin_folders_list, 1);
+  plugins_row->addLayout(plugin_buttons);
+  plugins_column->addLayout(plugins_row);
+  layout->addWidget(plugins_group);
+  connect(add_plugin_button, &QPushButton::clicked, this, [this] {
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, _tr("Select Plugin Folder"), QDir::homePath());
+    if (!folder.isEmpty()) add_plugin_folder(folder);
+  });
+  connect(remove_plugin_button, &QPushButton::clicked, this,
+          [this] { qDeleteAll(plugin_folders_list->selectedItems()); });
+
   auto* button_box = new QDialogButtonBox(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
   cancel_button = button_box->button(QDialogButtonBox::Cancel);
   save_button = button_box->button(QDialogButtonBox::Save);
@@ -168,6 +201,21 @@ SettingsDialog::SettingsDialog(const AppConfig& app_config, TranslateFn translat
   connect(choose_button, &QPushButton::clicked, this, &SettingsDialog::choose_database_location);
   connect(save_button, &QPushButton::clicked, this, &SettingsDialog::save);
   connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void SettingsDialog::add_plugin_folder(const QString& folder) {
+  const QString shown = QDir::toNativeSeparators(folder);
+  if (!plugin_folders_list->findItems(shown, Qt::MatchExactly).isEmpty()) return;
+  auto* item = new QListWidgetItem(shown, plugin_folders_list);
+  item->setData(Qt::UserRole, QDir::fromNativeSeparators(folder));
+  item->setToolTip(shown);
+}
+
+QStringList SettingsDialog::plugin_folders() const {
+  QStringList folders;
+  for (int row = 0; row < plugin_folders_list->count(); ++row)
+    folders << plugin_folders_list->item(row)->data(Qt::UserRole).toString();
+  return folders;
 }
 
 void SettingsDialog::show_language(const QString& language) {
@@ -279,6 +327,7 @@ bool SettingsDialog::_store_preferences() {
     set_option_labels(config, QStringLiteral("status"), status_labels_editor->values());
     set_option_labels(config, QStringLiteral("type"), type_labels_editor->values());
     set_app_preference(config, QUICK_SELECTOR_KEY, selected_quick_selector());
+    set_app_preference(config, PLUGIN_FOLDERS_KEY, plugin_folders_text(plugin_folders()));
   } catch (const std::exception& error) {
     show_error_box(this, translate_text, QStringLiteral("The settings could not be saved."), error);
     return false;

@@ -1,6 +1,6 @@
 // The Settings dialog: where the catalogue lives, the kind of quick selector beside the search
-// field, and the status and context label lists. Nothing is written before Save; Cancel discards
-// every edit.
+// field, the status and context label lists, and the user's own plugin folders. Nothing is written
+// before Save; Cancel discards every edit.
 #pragma once
 
 #include <QDialog>
@@ -15,6 +15,7 @@
 class QButtonGroup;
 class QComboBox;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 
 namespace tracknook {
@@ -61,6 +62,10 @@ class SettingsDialog : public QDialog {
   QComboBox* output_device_combo = nullptr;
   OptionLabelsEditor* status_labels_editor = nullptr;
   OptionLabelsEditor* type_labels_editor = nullptr;
+  // The user's own plugin folders, looked through besides the system's standard ones.
+  QListWidget* plugin_folders_list = nullptr;
+  void add_plugin_folder(const QString& folder);
+  QStringList plugin_folders() const;
   QPushButton* save_button = nullptr;
   QPushButton* cancel_button = nullptr;
 

@@ -14,6 +14,7 @@
 
 #include "core/database/catalogue.h"
 #include "core/database/option_labels.h"
+#include "core/database/project_details.h"
 #include "core/database/project_rows.h"
 #include "core/daw_registry.h"
 #include "core/status_line.h"
@@ -67,7 +68,12 @@ class RowFiller {
     auto* daw = make_item(daw_name(project.daw), path);
     if (const QString tip = daw_tooltip(project.daw); !tip.isEmpty()) daw->setToolTip(tip);
     table->setItem(row, W::COL_DAW, daw);
-    table->setItem(row, W::COL_NAME, make_item(project.name, path));
+    auto* name = make_item(project.name, path);
+    if (const int missing = project.missing_plugins + project.missing_samples; missing > 0) {
+      name->setData(W::MISSING_ROLE, missing);
+      name->setToolTip(missing_text(project.missing_plugins, project.missing_samples));
+    }
+    table->setItem(row, W::COL_NAME, name);
     table->setItem(row, W::COL_FOLDER, make_item(project.parent, path));
 
     auto* bpm = make_item(project.bpm, path, true, SortKind::number);
@@ -116,6 +122,12 @@ class RowFiller {
       found = daw_tooltips_.insert(key, tip);
     }
     return *found;
+  }
+  QString missing_text(int plugins, int samples) {
+    return missing_summary(plugins, samples,
+                           [this](const QString& text, const QVariantMap& values) {
+                             return window_.tr_(text, values);
+                           });
   }
   QString label_text(const QString& label) {
     auto found = label_texts_.constFind(label);

@@ -5,6 +5,7 @@
 
 #include "core/database/option_labels.h"
 #include "core/database/sync_worker.h"
+#include "core/machine/machine_check_worker.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/error_box.h"
 #include "ui/dialogs/message_box.h"
@@ -17,7 +18,8 @@ namespace tracknook {
 bool TrackNookWindow::catalogue_workers_running() const {
   return (sync_worker && sync_worker->isRunning()) ||
          (analyze_worker && analyze_worker->isRunning()) ||
-         (contents_worker && contents_worker->isRunning());
+         (contents_worker && contents_worker->isRunning()) ||
+         (machine_check_worker && machine_check_worker->isRunning());
 }
 
 void TrackNookWindow::open_settings() {
@@ -50,6 +52,7 @@ void TrackNookWindow::open_settings() {
   }
   _populate_quick_selector(QStringLiteral("All"));
   refresh_table();
+  start_machine_check();  // the plugin folders may have changed
 }
 
 void TrackNookWindow::show_about() {

@@ -7,6 +7,7 @@
 #include "audio/analyze_worker.h"
 #include "core/database/catalogue.h"
 #include "core/database/sync_worker.h"
+#include "core/machine/machine_check_worker.h"
 #include "core/updater/update_worker.h"
 #include "ui/main_window/tracknook_window.h"
 #include "ui/widgets/sync_button.h"
@@ -55,6 +56,7 @@ void TrackNookWindow::on_sync_finished() {
   sync_button->setEnabled(true);
   refresh_table();
   _start_contents_read();
+  start_machine_check();
 }
 
 void TrackNookWindow::_on_sync_thread_finished() {
@@ -78,6 +80,7 @@ void TrackNookWindow::closeEvent(QCloseEvent* event) {
   _close_requested = true;
   if (_update_check_timer) _update_check_timer->stop();
   _show_contents_progress();  // gone: the closing window reports nothing while it waits
+  _stop_machine_check();
   const QList<QThread*> running = _running_workers();
   if (running.isEmpty()) {
     _save_ui_state();

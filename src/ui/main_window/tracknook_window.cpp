@@ -27,10 +27,12 @@
 #include "core/database/resource_path.h"
 #include "core/database/sync_worker.h"
 #include "core/i18n.h"
+#include "core/machine/machine_check_worker.h"
 #include "core/sort_keys.h"
 #include "core/status_line.h"
 #include "core/updater/update_worker.h"
 #include "core/version.h"
+#include "ui/details/details_panel.h"
 #include "ui/dialogs/folders_dialog.h"
 #include "ui/platform/platform_tools.h"
 #include "ui/preview/preview_strip.h"
@@ -117,6 +119,7 @@ TrackNookWindow::~TrackNookWindow() {
     worker->wait();
   }
   if (_backup_thread) _backup_thread->wait();
+  _stop_machine_check();
   // The delegate is owned here, not by the table: detach it before the table goes.
   if (table) table->setItemDelegateForColumn(COL_NAME, nullptr);
 }
@@ -140,7 +143,7 @@ void TrackNookWindow::_build_ui() {
   _build_controls_row(root);
   root->addSpacing(10);
   _build_table();
-  root->addWidget(table);
+  root->addWidget(_wrap_table_with_details(), 1);
   _build_preview(root);
   root->addSpacing(10);
   _build_footer();
@@ -173,6 +176,7 @@ void TrackNookWindow::_build_ui() {
 void TrackNookWindow::_build_title_row(QVBoxLayout* root) {
   auto* title_row = new QHBoxLayout;
   title_row->setContentsMargins(0, 0, 0, 0);
+  _title_row = title_row;
   auto* title_group = new QHBoxLayout;
   title_group->setSpacing(16);
   title_group->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -318,6 +322,7 @@ void TrackNookWindow::_build_table() {
   table->setTextElideMode(Qt::ElideRight);
   table->setWordWrap(false);  // one line per cell, elided rather than wrapped
   name_marquee_delegate = std::make_unique<HoverMarqueeDelegate>(table);
+  name_marquee_delegate->marker_role = MISSING_ROLE;
   table->setItemDelegateForColumn(COL_NAME, name_marquee_delegate.get());
   table->setItemDelegateForColumn(
       COL_BPM, new ValueEditDelegate(ValueEditDelegate::Kind::bpm, translator(), table));
@@ -437,6 +442,13 @@ void TrackNookWindow::apply_language() {
   if (preview_strip) preview_strip->apply_language();
   favorites_button->setToolTip(tr_(QStringLiteral("Favorites Only")));
   export_button->setText(tr_(QStringLiteral("Export CSV")));
+  details_button->setText(tr_(QStringLiteral("Details")));
+  details_button->setToolTip(
+      tr_(QStringLiteral("Show or hide the details of the selected project")));
+  search_input->setToolTip(tr_(QStringLiteral(
+      "Search names, folders and notes, or use: plugin:serum  missing:plugins  missing:samples  "
+      "missing:any  bpm:120-128  key:\"A Min\"  daw:ableton  version:11")));
+  details_panel->retranslate();
   settings_button->setText(tr_(QStringLiteral("Settings")));
   manage_button->setText(tr_(QStringLiteral("Manage Folders")));
   update_sync_button_text();

@@ -27,10 +27,13 @@ class QAction;
 class QComboBox;
 class QDialog;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QSettings;
+class QSplitter;
 class QPushButton;
 class QTableWidgetItem;
 class QThread;
@@ -43,7 +46,9 @@ namespace tracknook {
 namespace catalogue {
 enum class EditedValue;
 }
+class DetailsPanel;
 class FooterIconButton;
+class MachineCheckWorker;
 class HoverMarqueeDelegate;
 class MarqueeTableWidget;
 class PreviewStrip;
@@ -72,6 +77,8 @@ class TrackNookWindow : public QMainWindow {
   // Item data roles of the table's cells besides Qt::UserRole (the project's path).
   static constexpr int FAVORITE_ROLE = Qt::UserRole + 1;
   static constexpr int STORED_LABEL_ROLE = Qt::UserRole + 2;
+  // On the Name cell: how many of the project's plugins and samples are missing on this machine.
+  static constexpr int MISSING_ROLE = Qt::UserRole + 3;
 
   static constexpr int MINIMUM_WIDTH = 800;
   static constexpr int MINIMUM_HEIGHT = 500;
@@ -101,6 +108,12 @@ class TrackNookWindow : public QMainWindow {
   // Project table (project_table.cpp).
   void refresh_table();
   void on_sort_column_clicked(int column);
+
+  // Details panel and the check of plugins and samples on this machine (details_controls.cpp).
+  void set_details_visible(bool visible);
+  // Shows the projects that use the plugin (the search "plugin:NAME").
+  void search_for_plugin(const QString& name);
+  void start_machine_check();
 
   // Sync control and orderly close (sync_and_close.cpp).
   void start_sync();
@@ -150,6 +163,7 @@ class TrackNookWindow : public QMainWindow {
   // Background workers. The window owns each until the next of its kind replaces it, and never
   // releases one whose thread runs. The analysis worker is an AnalyzeWorker, held as its thread.
   std::unique_ptr<SyncWorker> sync_worker;
+  std::unique_ptr<MachineCheckWorker> machine_check_worker;
   std::unique_ptr<QThread> analyze_worker;
   std::optional<std::pair<int, int>> analysis_progress;
   // The reading of project contents after a sync (contents_reading.cpp), a ContentsWorker held as
@@ -175,6 +189,9 @@ class TrackNookWindow : public QMainWindow {
   SyncButton* sync_button = nullptr;
   QPushButton* analyze_button = nullptr;  // none when the edition has analysis switched off
   MarqueeTableWidget* table = nullptr;
+  QSplitter* details_splitter = nullptr;  // the table and the details panel side by side
+  DetailsPanel* details_panel = nullptr;
+  QPushButton* details_button = nullptr;
   std::unique_ptr<HoverMarqueeDelegate> name_marquee_delegate;
   QWidget* empty_state_widget = nullptr;
   QLabel* empty_state_title = nullptr;
@@ -202,6 +219,11 @@ class TrackNookWindow : public QMainWindow {
   void _build_controls_row(QVBoxLayout* root);
   void _build_table();
   void _build_empty_state();
+  QWidget* _wrap_table_with_details();
+  void _show_selected_details();
+  void _restore_details_state(QSettings& settings);
+  void _save_details_state(QSettings& settings);
+  void _stop_machine_check();
   void _build_footer();
   void _build_preview(QVBoxLayout* root);
   // The output device chosen in Settings (empty: the system default), handed to the strip with
@@ -260,6 +282,7 @@ class TrackNookWindow : public QMainWindow {
   void _on_column_resized(int column, int old_width, int new_width);
   void _size_quick_selector();
   QGridLayout* _controls_layout = nullptr;
+  QHBoxLayout* _title_row = nullptr;
   QWidget* _toolbar_buttons = nullptr;
   bool _toolbar_wrapped = false;
   QList<int> _preferred_widths;  // the widths the columns take when there is room

@@ -86,6 +86,7 @@ void TrackNookWindow::_restore_ui_state() {
   const QString favorites_only = settings.value(QStringLiteral("favorites_only")).toString();
   if (!favorites_only.isEmpty()) favorites_button->setChecked(favorites_only == u"true");
   update_favorites_button_text();
+  _restore_details_state(settings);
 
   _restore_column_order();
 }
@@ -105,6 +106,7 @@ void TrackNookWindow::_save_ui_state() {
   settings.setValue(QStringLiteral("favorites_only"), favorites_button->isChecked()
                                                           ? QStringLiteral("true")
                                                           : QStringLiteral("false"));
+  _save_details_state(settings);
   settings.sync();
   _save_column_order();
 }

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "ui/ui_styles.h"
+
 namespace tracknook {
 
 namespace {
@@ -47,9 +49,14 @@ QString HoverMarqueeDelegate::_elided_text(const QString& text, int width,
   return font_metrics.elidedText(text, Qt::ElideRight, width);
 }
 
+bool HoverMarqueeDelegate::_marked(const QModelIndex& index) const {
+  return marker_role >= 0 && index.data(marker_role).toInt() > 0;
+}
+
 bool HoverMarqueeDelegate::_is_truncated(const QModelIndex& index) const {
   if (!index.isValid() || !view) return false;
-  const QRect text_rect = _text_rect(view->visualRect(index));
+  const QRect text_rect =
+      _text_rect(view->visualRect(index)).adjusted(0, 0, _marked(index) ? -marker_space : 0, 0);
   return view->fontMetrics().horizontalAdvance(_display_text(index)) > text_rect.width();
 }
 
@@ -100,7 +107,21 @@ void HoverMarqueeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   QStyle* style = widget ? widget->style() : QApplication::style();
   style->drawControl(QStyle::CE_ItemViewItem, &item_option, painter, widget);
 
-  const QRect text_rect = _text_rect(item_option.rect);
+  const bool marked = _marked(index);
+  const QRect text_rect =
+      _text_rect(item_option.rect).adjusted(0, 0, marked ? -marker_space : 0, 0);
+  if (marked) {
+    // A small amber dot at the right end, clear of the text.
+    const int size = 7;
+    const QRect cell = _text_rect(item_option.rect);
+    const QRect dot(cell.right() - size + 1, cell.center().y() - size / 2, size, size);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(palette_color(palette::WARNING));
+    painter->drawEllipse(dot);
+    painter->restore();
+  }
   constexpr int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
   const bool selected = item_option.state & QStyle::State_Selected;
   const QColor color =

@@ -28,6 +28,10 @@ class HoverMarqueeDelegate : public QStyledItemDelegate {
                                 QObject* parent = nullptr);
 
   const int column;
+  // A cell whose value in this role is above 0 shows a small marker at its right end (the
+  // project table marks projects with missing plugins or samples); -1: no marker.
+  int marker_role = -1;
+  static constexpr int marker_space = 14;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
@@ -43,6 +47,7 @@ class HoverMarqueeDelegate : public QStyledItemDelegate {
   friend struct HoverMarqueeDelegateTestAccess;
 
   bool _is_truncated(const QModelIndex& index) const;
+  bool _marked(const QModelIndex& index) const;
   void _set_hovered(const QModelIndex& index);
   void _clear_hovered();
   void _start_scrolling();
