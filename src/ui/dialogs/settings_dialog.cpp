@@ -13,6 +13,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -32,6 +35,7 @@ namespace {
 
 const char* const SETTINGS_DIALOG_STYLE =
     "QDialog { background-color: #1e1e1e; color: white; }\n"
+    "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }\n"
     "QLabel { color: #d1d1d6; }\n"
     "QGroupBox { color: #d1d1d6; border: 1px solid #3a3a3c; border-radius: 8px; margin-top: 10px; "
     "padding: 12px 10px 10px; font-weight: 600; }\n"
@@ -76,7 +80,16 @@ SettingsDialog::SettingsDialog(const AppConfig& app_config, TranslateFn translat
   setWindowTitle(_tr("Settings"));
   setMinimumWidth(620);
   setStyleSheet(QString::fromLatin1(SETTINGS_DIALOG_STYLE));
-  auto* layout = new QVBoxLayout(this);
+  // The groups scroll when the screen is too short for them all (a laptop at 150 %); the Save and
+  // Cancel buttons stay in view below them.
+  auto* outer = new QVBoxLayout(this);
+  _groups_scroll = new QScrollArea;
+  _groups_scroll->setWidgetResizable(true);
+  _groups_scroll->setFrameShape(QFrame::NoFrame);
+  _groups_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
 
   auto* location_group = new QGroupBox(_tr("Database Location"));
   auto* location_row = new QHBoxLayout(location_group);
@@ -196,11 +209,45 @@ SettingsDialog::SettingsDialog(const AppConfig& app_config, TranslateFn translat
   cancel_button->setIcon(QIcon());
   save_button->setIcon(QIcon());
   save_button->setObjectName(QStringLiteral("primaryButton"));
-  layout->addWidget(button_box);
+  _groups_scroll->setWidget(content);
+  outer->addWidget(_groups_scroll, 1);
+  outer->addWidget(button_box);
 
   connect(choose_button, &QPushButton::clicked, this, &SettingsDialog::choose_database_location);
   connect(save_button, &QPushButton::clicked, this, &SettingsDialog::save);
   connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void SettingsDialog::showEvent(QShowEvent* event) {
+  // Sized once its lists and choices are filled: as tall as the groups need, but no taller than
+  // the screen leaves room for beside the buttons and a title bar.
+  QWidget* content = _groups_scroll->widget();
+  const QSize wanted = content->sizeHint().expandedTo(content->minimumSizeHint());
+  int height = wanted.height();
+  if (const QScreen* shown_on = screen()) {
+    const int buttons = sizeHint().height() - _groups_scroll->sizeHint().height();
+    height = std::min(height, shown_on->availableGeometry().height() - buttons - 80);
+  }
+  _groups_scroll->setMinimumSize(
+      wanted.width() + _groups_scroll->verticalScrollBar()->sizeHint().width(),
+      std::max(200, height));
+  // Resized and placed again before it is mapped: the size chosen before this was for the groups
+  // as they were before their lists were filled.
+  adjustSize();
+  if (const QWidget* owner = parentWidget()) {
+    QRect placed = rect();
+    placed.moveCenter(owner->window()->geometry().center());
+    // Kept on the screen, with room above it for the title bar.
+    if (const QScreen* shown_on = screen()) {
+      const QRect room = shown_on->availableGeometry().adjusted(0, 40, 0, 0);
+      placed.moveTop(std::clamp(placed.top(), room.top(),
+                                std::max(room.top(), room.bottom() - placed.height())));
+      placed.moveLeft(std::clamp(placed.left(), room.left(),
+                                 std::max(room.left(), room.right() - placed.width())));
+    }
+    move(placed.topLeft());
+  }
+  QDialog::showEvent(event);
 }
 
 void SettingsDialog::add_plugin_folder(const QString& folder) {

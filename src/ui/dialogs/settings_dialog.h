@@ -16,6 +16,7 @@ class QButtonGroup;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
+class QScrollArea;
 class QPushButton;
 
 namespace tracknook {
@@ -69,6 +70,9 @@ class SettingsDialog : public QDialog {
   QPushButton* save_button = nullptr;
   QPushButton* cancel_button = nullptr;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   QString _tr(const char* text, const QVariantMap& values = {}) const;
   bool _move_database(MoveDestination destination);
@@ -76,6 +80,7 @@ class SettingsDialog : public QDialog {
   void _show_pending_path();
 
   const std::function<bool()> _workers_running;
+  QScrollArea* _groups_scroll = nullptr;  // every group but the buttons
 };
 
 }  // namespace tracknook
