@@ -164,11 +164,12 @@ void read_project_rows(const QString& db_path, const ProjectFilter& filter,
       row.missing_plugins = query.getColumn(15).getInt();
       row.missing_samples = query.getColumn(16).getInt();
       row.analysis_error = column_text(query, 17);
+      // One lookup per row serves the operators and the free text alike.
+      const DawDefinition* daw =
+          operators || !search.is_empty() ? definition_for_key(row.daw) : nullptr;
       if (operators) {
         facts.daw_key = row.daw;
-        facts.daw_name.clear();
-        for (const DawDefinition& definition : DAW_REGISTRY)
-          if (definition.key == row.daw) facts.daw_name = definition.display_name;
+        facts.daw_name = daw ? daw->display_name : QString();
         facts.bpm = row.bpm;
         facts.stated_tempo = row.stated_tempo;
         facts.key_sig = row.key_sig;
@@ -180,8 +181,7 @@ void read_project_rows(const QString& db_path, const ProjectFilter& filter,
       if (!search.is_empty()) {
         searched = {row.name, row.parent, row.daw,          row.bpm,  row.key_sig,
                     row.year, row.tag,    row.project_type, row.notes};
-        for (const DawDefinition& definition : DAW_REGISTRY)
-          if (definition.key == row.daw) searched << definition.display_name;
+        if (daw) searched << daw->display_name;
         if (filter.label_text)
           searched << filter.label_text(row.tag) << filter.label_text(row.project_type);
         if (!search.matches(searched)) continue;

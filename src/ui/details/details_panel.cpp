@@ -42,9 +42,8 @@ QTreeWidget* list(int columns) {
 }
 
 QString daw_name(const QString& key) {
-  for (const DawDefinition& definition : DAW_REGISTRY)
-    if (definition.key == key) return definition.display_name;
-  return key;
+  const DawDefinition* definition = definition_for_key(key);
+  return definition ? definition->display_name : key;
 }
 
 }  // namespace
